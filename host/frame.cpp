@@ -1,0 +1,36 @@
+#include "frame.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+lua_State *L;
+
+void open_interpreter() {
+  L = luaL_newstate();
+  if (L == nullptr) {
+    /* luaL_openlibs on a null state would crash: stop the way a panic does */
+    fprintf(stderr, "cannot create the interpreter: not enough memory\n");
+    exit(EXIT_FAILURE);
+  }
+  luaL_openlibs(L);
+}
+
+/*
+** Load and run the chunk, keeping all its results. Whatever goes wrong is
+** left on the stack as an error message and is not reported.
+*/
+void run_script_file(const char *name) {
+  if (luaL_loadfile(L, name) == 0)
+    lua_pcall(L, 0, LUA_MULTRET, 0);
+}
+
+void close_interpreter() {
+  lua_close(L);
+}
+
+void wait_for_enter() {
+  /* the last two bytes are a horizontal ellipsis in the Big5 code page */
+  printf("Press enter to exit\xA1\x4B");
+  fflush(stdout); /* the prompt has no line end: show it before blocking */
+  getchar();
+}

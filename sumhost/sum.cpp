@@ -1,0 +1,44 @@
+#include "sum.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame.h"
+
+static const double two_pow_32 = 4294967296.0;
+static const double two_pow_52 = 4503599627370496.0;
+
+/* Both steps round to nearest, halves to even (the default rounding mode). */
+static double round_twice(double n) {
+  if (std::fabs(n) >= two_pow_52)
+    return n; /* already an integer */
+  double in_2048ths = std::nearbyint(n * 2048.0); /* exact: |n * 2048| < 2^63 */
+  return std::nearbyint(in_2048ths / 2048.0);
+}
+
+/* Two's complement reduction of an integral double; casts only values that fit. */
+static int wrap_to_int(double whole) {
+  double m = std::fmod(whole, two_pow_32); /* exact, in (-2^32, 2^32) */
+  if (m < 0)
+    m += two_pow_32;
+  uint32_t bits = static_cast<uint32_t>(m);
+  if (bits <= INT32_MAX)
+    return static_cast<int32_t>(bits);
+  return static_cast<int32_t>(static_cast<int64_t>(bits) - INT64_C(4294967296));
+}
+
+int number_to_int(lua_Number n) {
+  if (!std::isfinite(n))
+    return 0;
+  return wrap_to_int(round_twice(n));
+}
+
+int call_add(int x, int y) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "add");
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  lua_call(L, 2, 1);
+  lua_Number result = lua_tonumber(L, -1); /* non-numbers read as 0 */
+  lua_settop(L, -2);
+  return number_to_int(result);
+}

@@ -1,0 +1,81 @@
+#include "console.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool ends_with(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+Terminal::Terminal(const TempDir &dir, const std::string &exe) {
+  std::vector<std::string> words = command_line(exe, RunOptions());
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+Terminal::~Terminal() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &wstatus_, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+std::string Terminal::read_until(const std::string &tail, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!ends_with(screen_, tail) && master_ >= 0) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the child has gone
+    screen_.append(buf, static_cast<size_t>(n));
+  }
+  return screen_;
+}
+
+void Terminal::type(const std::string &keys) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("typing failed");
+}
+
+bool Terminal::exited() {
+  if (!reaped_ && waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
+  return reaped_;
+}
+
+int Terminal::wait(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  read_until(std::string(1, '\0') + "never", timeout_ms);  // to end of output
+  while (!exited() && ms_left(deadline) > 0) usleep(2000);
+  if (!exited()) return -1;
+  return WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;
+}

@@ -1,0 +1,137 @@
+// number_to_int: the rounding and wrapping rule for add's result.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "sum.h"
+
+namespace {
+
+struct Conversion {
+  double in;
+  int out;
+};
+
+const double kTwo51 = 2251799813685248.0;
+const double kTwo52 = 4503599627370496.0;
+const double kTwo53 = 9007199254740992.0;
+
+const Conversion kBoundaries[] = {
+    {25.0, 25},
+    {25.5, 26},
+    {24.5, 24},
+    {25.4, 25},
+    {-2.5, -2},
+    {-3.5, -4},
+    {0.5, 0},
+    {1.5, 2},
+    {-0.5, 0},
+    {-0.0, 0},
+    {DBL_MIN, 0},
+    {DBL_TRUE_MIN, 0},
+    {25.4998, 26},
+    {24.5002, 24},
+    {25.4997, 25},
+    // A 4096th from a half, bounds included, counts as the half.
+    {0.5 - 1.0 / 4096, 0},
+    {1.5 - 1.0 / 4096, 2},
+    {0.5 + 1.0 / 4096, 0},
+    {0.5 - 1.0 / 4096 - 1.0 / 65536, 0},
+    {0.5 + 1.0 / 4096 + 1.0 / 65536, 1},
+    {1.5 - 1.0 / 4096 - 1.0 / 65536, 1},
+    {-(0.5 + 1.0 / 4096 + 1.0 / 65536), -1},
+    {1e10, 1410065408},
+    {2147483647.0, INT_MAX},
+    {2147483647.4, INT_MAX},
+    {2147483647.5, INT_MIN},
+    {2147483648.0, INT_MIN},
+    {-2147483648.0, INT_MIN},
+    {-2147483649.0, INT_MAX},
+    {4294967295.0, -1},
+    {4294967296.0, 0},
+    {4294967297.0, 1},
+    {-4294967296.0, 0},
+    {-4294967297.0, -1},
+    {kTwo51 + 0.5, 0},
+    {kTwo51 + 1.5, 2},
+    {kTwo52 - 0.5, 0},
+    {kTwo52 + 1, 1},
+    {kTwo53 + 2, 2},
+    {-(kTwo53 + 2), -2},
+    {1e300, static_cast<int>(0)},  // 1e300 is a multiple of 2^32
+    {DBL_MAX, 0},
+    {-DBL_MAX, 0},
+    {std::numeric_limits<double>::infinity(), 0},
+    {-std::numeric_limits<double>::infinity(), 0},
+    {std::numeric_limits<double>::quiet_NaN(), 0},
+    {-std::numeric_limits<double>::quiet_NaN(), 0},
+};
+
+TEST(NumberToInt, Boundaries) {
+  for (const Conversion &c : kBoundaries)
+    EXPECT_EQ(number_to_int(c.in), c.out) << "for " << std::hexfloat << c.in;
+}
+
+TEST(NumberToInt, LargeIntegersWrapLikeInt64Bits) {
+  std::mt19937_64 gen(7);
+  std::uniform_int_distribution<int64_t> dist(INT64_MIN / 2, INT64_MAX / 2);
+  for (int i = 0; i < 100000; ++i) {
+    int64_t v = dist(gen);
+    double d = static_cast<double>(v);  // d is an integer, |d| < 2^62
+    auto whole = static_cast<int64_t>(d);
+    auto want = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+    ASSERT_EQ(number_to_int(d), want) << std::hexfloat << d;
+  }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+// The x87 sum x + 1.5 * 2^52 has a 64-bit significand, so it keeps x to a
+// 2048th; storing it as a double rounds to an integer, whose low 32 bits
+// the significand holds. Valid for |x| < 2^51.
+int oracle(double x) {
+  volatile long double sum = static_cast<long double>(x) + 6755399441055744.0L;
+  volatile double stored = static_cast<double>(sum);
+  double d = stored;
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return static_cast<int32_t>(static_cast<uint32_t>(bits & 0xffffffffu));
+}
+
+TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
+  std::mt19937_64 gen(20261221);
+  std::uniform_real_distribution<double> wide(-kTwo51, kTwo51);
+  std::uniform_real_distribution<double> small(-1e4, 1e4);
+  std::uniform_int_distribution<int64_t> halves(-2000000, 2000000);
+  std::uniform_int_distribution<int> near(-40, 40);
+  std::uniform_int_distribution<uint64_t> bits;
+  for (int i = 0; i < 1200000; ++i) {
+    double x;
+    switch (i % 4) {
+      case 0: x = wide(gen); break;
+      case 1: x = small(gen); break;
+      case 2:  // close to a half, in steps of 2^-16: around the 1/4096 bounds
+        x = static_cast<double>(halves(gen)) + 0.5 + near(gen) / 65536.0;
+        break;
+      default: {  // any bit pattern that is finite and in the oracle's range
+        uint64_t b = bits(gen);
+        std::memcpy(&x, &b, sizeof x);
+        if (!(std::fabs(x) < kTwo51)) x = std::ldexp(x, -std::ilogb(x) + 30);
+        if (!std::isfinite(x)) x = 0;
+      }
+    }
+    ASSERT_EQ(number_to_int(x), oracle(x)) << std::hexfloat << x;
+  }
+}
+#else
+TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
+  GTEST_SKIP() << "the oracle needs x87 80-bit long double; this target's long double differs";
+}
+#endif
+
+}  // namespace

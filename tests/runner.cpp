@@ -1,0 +1,253 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+  return ::remove(path);
+}
+
+struct IgnoreSigpipe {
+  IgnoreSigpipe() { signal(SIGPIPE, SIG_IGN); }
+} ignore_sigpipe;
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads what is there without blocking; false at end of file.
+bool drain(int fd, std::string &into) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return true;
+    return false;
+  }
+}
+
+void set_nonblocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char *base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/hosttest.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) fail("mkdtemp");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void TempDir::write(const std::string &name, const std::string &content) const {
+  std::ofstream f(file(name), std::ios::binary);
+  f << content;
+  if (!f) throw std::runtime_error("cannot write " + file(name));
+}
+
+std::string TempDir::read(const std::string &name) const {
+  std::ifstream f(file(name), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void TempDir::make_dir(const std::string &name) const {
+  if (::mkdir(file(name).c_str(), 0755) != 0) fail("mkdir");
+}
+
+std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts) {
+  std::vector<std::string> argv;
+  const char *wrapper = std::getenv("HOST_TEST_WRAPPER");
+  if (opts.wrap && wrapper) {
+    std::istringstream words(wrapper);
+    for (std::string w; words >> w;) argv.push_back(w);
+  }
+  argv.push_back(exe);
+  argv.insert(argv.end(), opts.args.begin(), opts.args.end());
+  return argv;
+}
+
+Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) fail("pipe");
+  std::vector<std::string> words = command_line(exe, opts);
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+  set_nonblocking(in_);
+  set_nonblocking(out_);
+  set_nonblocking(err_);
+}
+
+Child::~Child() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &wstatus_, 0);
+  }
+  for (int fd : {in_, out_, err_})
+    if (fd >= 0) ::close(fd);
+}
+
+std::string Child::read_out(size_t want, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (out_ >= 0 && out_buf_.size() < want) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
+    if (!drain(out_, out_buf_)) {
+      ::close(out_);
+      out_ = -1;
+    }
+  }
+  return out_buf_;
+}
+
+void Child::send(const std::string &data) {
+  pending_ += data;
+  flush_input();
+}
+
+// Writes what the pipe takes now; closes it once all is written, if asked to.
+void Child::flush_input() {
+  while (in_ >= 0 && !pending_.empty()) {
+    ssize_t n = ::write(in_, pending_.data(), pending_.size());
+    if (n > 0) {
+      pending_.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      pending_.clear();  // the child no longer reads
+    }
+  }
+  if (in_ >= 0 && pending_.empty() && close_when_sent_) {
+    ::close(in_);
+    in_ = -1;
+  }
+}
+
+void Child::close_input() {
+  close_when_sent_ = true;
+  flush_input();
+}
+
+bool Child::exited() {
+  if (reaped_) return true;
+  if (waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
+  return reaped_;
+}
+
+RunResult Child::wait(int timeout_ms) {
+  RunResult r;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (out_ >= 0 || err_ >= 0) {
+    std::vector<pollfd> fds;
+    if (out_ >= 0) fds.push_back({out_, POLLIN, 0});
+    if (err_ >= 0) fds.push_back({err_, POLLIN, 0});
+    if (in_ >= 0 && !pending_.empty()) fds.push_back({in_, POLLOUT, 0});
+    int left = ms_left(deadline);
+    if (left == 0 || poll(fds.data(), fds.size(), left) == 0) {
+      r.timed_out = true;
+      kill(pid_, SIGKILL);
+      break;
+    }
+    for (auto &p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == in_) {
+        flush_input();
+        continue;
+      }
+      int &fd = p.fd == out_ ? out_ : err_;
+      if (!drain(fd, fd == out_ ? out_buf_ : err_buf_)) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  // The child may have closed its pipes and still run.
+  while (!exited()) {
+    if (ms_left(deadline) == 0 && !r.timed_out) {
+      r.timed_out = true;
+      kill(pid_, SIGKILL);
+    }
+    usleep(2000);
+  }
+  r.out = out_buf_;
+  r.err = err_buf_;
+  if (WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
+  if (WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
+  return r;
+}
+
+RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &opts) {
+  Child child(dir, exe, opts);
+  child.send(opts.input);
+  child.close_input();
+  return child.wait(opts.timeout_ms);
+}
+
+RunResult run_with_files(const std::string &exe, const std::map<std::string, std::string> &files,
+                         const RunOptions &opts) {
+  TempDir dir;
+  for (const auto &[name, content] : files) dir.write(name, content);
+  return run_in(dir, exe, opts);
+}
+
+void describe(std::ostream &os, const RunResult &r) {
+  os << "status " << r.status << ", signal " << r.signal << (r.timed_out ? ", timed out" : "")
+     << "\n--- stdout ---\n" << r.out << "\n--- stderr ---\n" << r.err << "\n";
+}

@@ -1,0 +1,95 @@
+// Black-box runner: starts a built program in a fresh temporary directory,
+// feeds it its own standard input and captures everything it writes.
+#ifndef TESTS_RUNNER_H
+#define TESTS_RUNNER_H
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The closing prompt both programs end with: 19 characters and two Big5 bytes.
+constexpr char kPrompt[] = "Press enter to exit\xA1\x4B";
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  void write(const std::string &name, const std::string &content) const;
+  std::string read(const std::string &name) const;
+  void make_dir(const std::string &name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  std::string input;                // all of standard input, then end of file
+  std::vector<std::string> args;    // command-line arguments after the program name
+  int timeout_ms = 30000;
+  bool wrap = true;                 // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set
+
+  RunOptions &with_input(std::string s) { input = std::move(s); return *this; }
+  RunOptions &with_args(std::vector<std::string> a) { args = std::move(a); return *this; }
+  RunOptions &unwrapped() { wrap = false; return *this; }
+};
+
+inline RunOptions input(std::string s) { return RunOptions().with_input(std::move(s)); }
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;       // exit status, or -1 when ended by a signal
+  int signal = 0;        // the signal that ended it, or 0
+  bool timed_out = false;
+};
+
+// Runs exe with dir as its working directory.
+RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &opts = {});
+
+// Runs exe in a new temporary directory holding the given files.
+RunResult run_with_files(const std::string &exe, const std::map<std::string, std::string> &files,
+                         const RunOptions &opts = {});
+
+// A started child whose pipes the test drives by hand.
+class Child {
+ public:
+  Child(const TempDir &dir, const std::string &exe, const RunOptions &opts = {});
+  ~Child();
+  Child(const Child &) = delete;
+  Child &operator=(const Child &) = delete;
+
+  // Reads standard output until it holds want bytes in all or timeout passes.
+  std::string read_out(size_t want, int timeout_ms);
+  // Queues data for standard input; what the pipe does not take yet is
+  // written while the test reads or waits.
+  void send(const std::string &data);
+  void close_input();  // end of file once everything queued is written
+  bool exited();  // without waiting
+  RunResult wait(int timeout_ms);
+
+ private:
+  void flush_input();
+
+  pid_t pid_ = -1;
+  std::string pending_;
+  bool close_when_sent_ = false;
+  int in_ = -1, out_ = -1, err_ = -1;
+  std::string out_buf_, err_buf_;
+  bool reaped_ = false;
+  int wstatus_ = 0;
+};
+
+// The wrapper command from HOST_TEST_WRAPPER, split at spaces, then exe.
+std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
+
+void describe(std::ostream &os, const RunResult &r);
+
+#endif

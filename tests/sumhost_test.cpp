@@ -1,0 +1,141 @@
+// sumhost as a process: what it prints, on which stream, and how it ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runner.h"
+
+namespace {
+
+const std::string kNoAdd =
+    "PANIC: unprotected error in call to Lua API (attempt to call a nil value)\n";
+
+std::string panic(const std::string &message) {
+  return "PANIC: unprotected error in call to Lua API (" + message + ")\n";
+}
+
+std::string sum(const std::string &n) { return "The sum is " + n + "\n" + kPrompt; }
+
+struct Case {
+  const char *name;
+  const char *script;  // add.lua, or nullptr for none
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+const std::string kSumAdd = "function add(a, b) return a + b end\n";
+
+const Case kCases[] = {
+    {"Sum", "function add(a, b) return a + b end", sum("25"), "", 0},
+    {"ArgumentOrder", "function add(a, b) return a - b end", sum("-5"), "", 0},
+    {"ReturnsNothing", "function add() end", sum("0"), "", 0},
+    {"ReturnsNil", "function add() return nil end", sum("0"), "", 0},
+    {"ExtraResultsIgnored", "function add(a, b) return a + b, 99, 'x' end", sum("25"), "", 0},
+    {"HalfRoundsUpToEven", "function add() return 25.5 end", sum("26"), "", 0},
+    {"HalfRoundsDownToEven", "function add() return 24.5 end", sum("24"), "", 0},
+    {"NegativeHalf", "function add() return -2.5 end", sum("-2"), "", 0},
+    {"NearestBelowHalf", "function add() return 25.4 end", sum("25"), "", 0},
+    {"WithinA4096thOfHalfCountsAsHalf", "function add() return 25.4998 end", sum("26"), "", 0},
+    {"WithinA4096thAboveHalf", "function add() return 24.5002 end", sum("24"), "", 0},
+    {"JustOutsideA4096th", "function add() return 25.4997 end", sum("25"), "", 0},
+    {"WrapsModulo2To32", "function add() return 1e10 end", sum("1410065408"), "", 0},
+    {"IntMin", "function add() return -2^31 end", sum("-2147483648"), "", 0},
+    {"TwoTo31Wraps", "function add() return 2^31 end", sum("-2147483648"), "", 0},
+    {"Infinity", "function add() return 1/0 end", sum("0"), "", 0},
+    {"NaN", "function add() return 0/0 end", sum("0"), "", 0},
+    {"NumericString", "function add() return '25' end", sum("25"), "", 0},
+    {"NumericStringRounds", "function add() return ' 2.55e1 ' end", sum("26"), "", 0},
+    {"HexString", "function add() return '0x1A' end", sum("26"), "", 0},
+    {"NonNumericString", "function add() return '12abc' end", sum("0"), "", 0},
+    {"Boolean", "function add() return true end", sum("0"), "", 0},
+    {"Table", "function add() return {} end", sum("0"), "", 0},
+    {"Function", "function add() return print end", sum("0"), "", 0},
+    {"CallableTable",
+     "add = setmetatable({}, {__call = function(self, a, b) return a * b end})", sum("150"), "",
+     0},
+    {"OutputInOrder",
+     "print('loading')\nfunction add(a, b)\n  io.write('adding ', a, ' and ', b, '\\n')\n"
+     "  return a + b\nend\nprint('loaded')",
+     "loading\nloaded\nadding 10 and 15\n" + sum("25"), "", 0},
+    {"ErrorAfterDefiningAddIsSilent", "function add(a, b) return a + b end\nerror('late')",
+     sum("25"), "", 0},
+    {"ChunkResultsLeftOnStack", "function add(a, b) return a + b end\nreturn 1, 2, 3", sum("25"),
+     "", 0},
+    {"ShebangLineKeepsLineNumbers",
+     "#!/usr/bin/env lua\nfunction add(a, b)\n  error('boom')\nend", "", panic("add.lua:3: boom"),
+     1},
+    {"ShebangLineRuns", "#!/usr/bin/env lua\nfunction add(a, b) return a + b end", sum("25"), "",
+     0},
+    {"ScriptMissing", nullptr, "", kNoAdd, 1},
+    {"SyntaxError", "function add(a, b) return a + end", "", kNoAdd, 1},
+    {"ErrorBeforeAdd", "error('early')\nfunction add(a, b) return a + b end", "", kNoAdd, 1},
+    {"NoAddDefined", "function plus(a, b) return a + b end", "", kNoAdd, 1},
+    {"AddIsNumber", "add = 5", "", panic("attempt to call a number value"), 1},
+    {"AddIsString", "add = 'add'", "", panic("attempt to call a string value"), 1},
+    {"AddIsTable", "add = {}", "", panic("attempt to call a table value"), 1},
+    {"AddIsBoolean", "add = false", "", panic("attempt to call a boolean value"), 1},
+    {"AddRaises", "function add(a, b)\n  error('no adding today')\nend", "",
+     panic("add.lua:2: no adding today"), 1},
+    {"AddRaisesAtLevelZero", "function add() error('plain', 0) end", "", panic("plain"), 1},
+    {"AddArithmeticError", "function add(a, b)\n\n  return a + nil\nend", "",
+     panic("add.lua:3: attempt to perform arithmetic on a nil value"), 1},
+    {"ErrorValueNumber", "function add() error(4.25, 0) end", "", panic("4.25"), 1},
+    {"ErrorNumberGetsPosition", "function add() error(42) end", "", panic("add.lua:1: 42"), 1},
+    {"ErrorValueTable", "function add() error({}) end", "", panic("(null)"), 1},
+    {"ErrorValueNil", "function add() error(nil) end", "", panic("(null)"), 1},
+    {"ErrorValueBoolean", "function add() error(true) end", "", panic("(null)"), 1},
+    {"OutputBeforePanicAppears",
+     "print('defined')\nfunction add()\n  io.write('called\\n')\n  error('x', 0)\nend",
+     "defined\ncalled\n", panic("x"), 1},
+};
+
+class SumhostCase : public testing::TestWithParam<Case> {};
+
+TEST_P(SumhostCase, OutputAndStatus) {
+  const Case &c = GetParam();
+  std::map<std::string, std::string> files;
+  if (c.script) files["add.lua"] = c.script;
+  RunResult r = run_with_files(SUMHOST_PATH, files, input("\n"));
+  SCOPED_TRACE(testing::Message() << "script:\n" << (c.script ? c.script : "(none)"));
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(r.timed_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+
+TEST(Sumhost, PrecompiledChunkLoads) {
+  if (std::string(LUAC_PATH).empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
+  TempDir dir;
+  dir.write("src.lua", kSumAdd);
+  RunResult c = run_in(dir, LUAC_PATH, RunOptions().with_args({"-o", "add.lua", "src.lua"}).unwrapped());
+  ASSERT_EQ(c.status, 0) << c.err;
+  ASSERT_EQ(dir.read("add.lua").substr(0, 4), "\x1bLua");
+  RunResult r = run_in(dir, SUMHOST_PATH, input("\n"));
+  EXPECT_EQ(r.out, sum("25"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Sumhost, ArgumentsAndInputAreIgnored) {
+  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", kSumAdd}},
+                               input("typed ahead\nmore\n").with_args({"other.lua", "-x"}));
+  EXPECT_EQ(r.out, sum("25"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Sumhost, EndOfInputEndsTheWait) {
+  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", kSumAdd}}, input(""));
+  EXPECT_EQ(r.out, sum("25"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.timed_out);
+}
+
+}  // namespace
