@@ -121,8 +121,8 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
       default: {  // any bit pattern that is finite and in the oracle's range
         uint64_t b = bits(gen);
         std::memcpy(&x, &b, sizeof x);
-        if (!(std::fabs(x) < kTwo51)) x = std::ldexp(x, -std::ilogb(x) + 30);
         if (!std::isfinite(x)) x = 0;
+        if (std::fabs(x) >= kTwo51) x = std::ldexp(x, 30 - std::ilogb(x));
       }
     }
     ASSERT_EQ(number_to_int(x), oracle(x)) << std::hexfloat << x;
