@@ -58,7 +58,7 @@ case "${1:-}" in
     install_packages "${packages[@]}"
     build default
     cd examples
-    for program in sumhost; do
+    for program in sumhost meanhost; do
       echo "== $program (press Enter to go on)"
       "../build/bin/$program"
       echo

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <ostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -79,12 +78,7 @@ void TempDir::write(const std::string &name, const std::string &content) const {
   if (!f) throw std::runtime_error("cannot write " + file(name));
 }
 
-std::string TempDir::read(const std::string &name) const {
-  std::ifstream f(file(name), std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string TempDir::read(const std::string &name) const { return read_file(file(name)); }
 
 void TempDir::make_dir(const std::string &name) const {
   if (::mkdir(file(name).c_str(), 0755) != 0) fail("mkdir");
@@ -247,7 +241,9 @@ RunResult run_with_files(const std::string &exe, const std::map<std::string, std
   return run_in(dir, exe, opts);
 }
 
-void describe(std::ostream &os, const RunResult &r) {
-  os << "status " << r.status << ", signal " << r.signal << (r.timed_out ? ", timed out" : "")
-     << "\n--- stdout ---\n" << r.out << "\n--- stderr ---\n" << r.err << "\n";
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
 }

@@ -90,6 +90,6 @@ class Child {
 // The wrapper command from HOST_TEST_WRAPPER, split at spaces, then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
 
-void describe(std::ostream &os, const RunResult &r);
+std::string read_file(const std::string &path);
 
 #endif

@@ -110,6 +110,15 @@ TEST_P(SumhostCase, OutputAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
 
+TEST(Sumhost, ShippedExample) {
+  std::string script = read_file(EXAMPLES_DIR "/add.lua");
+  ASSERT_FALSE(script.empty());
+  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", script}}, input("\n"));
+  EXPECT_EQ(r.out, sum("25"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Sumhost, PrecompiledChunkLoads) {
   if (std::string(LUAC_PATH).empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
   TempDir dir;

@@ -1,0 +1,23 @@
+#include "mean.h"
+
+#include <limits>
+
+#include "frame.h"
+
+/* With no arguments the average is 0/0: IEEE arithmetic makes it a NaN. */
+static_assert(std::numeric_limits<lua_Number>::is_iec559, "average relies on IEEE doubles");
+
+int average(lua_State *state) {
+  int n = lua_gettop(state);
+  double total = 0.0;
+  for (int i = 1; i <= n; i++)
+    total += lua_tonumber(state, i);
+  lua_pushnumber(state, total / n);
+  lua_pushnumber(state, total);
+  return 2;
+}
+
+void register_average() {
+  lua_pushcclosure(L, average, 0);
+  lua_setfield(L, LUA_GLOBALSINDEX, "average");
+}

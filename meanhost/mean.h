@@ -1,0 +1,16 @@
+#ifndef MEANHOST_MEAN_H
+#define MEANHOST_MEAN_H
+
+#include <lua.hpp>
+
+/*
+** average(...) for scripts: returns the average and the sum of its
+** arguments, each read with lua_tonumber (a non-number counts as 0 and
+** still counts as an argument). Works on the calling state only.
+*/
+int average(lua_State *state);
+
+/* Make average a global of L. */
+void register_average();
+
+#endif
