@@ -3,10 +3,11 @@
 #   ./dev.sh demo      install what is missing, build, run the programs on examples/
 #   ./dev.sh test      install what is missing, build, run the whole test suite
 #   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
+#   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev)
+packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind)
 
 missing_packages() {
   local p
@@ -74,8 +75,20 @@ case "${1:-}" in
     build asan
     ctest --preset asan -j "$(nproc)"
     ;;
+  memcheck)
+    install_packages "${packages[@]}"
+    build default
+    memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
+    memcheck+=" --errors-for-leak-kinds=definite"
+    # Each program started by the black-box tests runs under valgrind; an
+    # error or a definite leak changes its status and stderr, failing the case.
+    HOST_TEST_WRAPPER="$memcheck" ctest --preset default -j "$(nproc)" \
+      -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
+    # valgrind computes long double in double precision, which the oracle needs.
+    $memcheck build/tests/unit_tests --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
+    ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,19 @@
 #include "frame.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 lua_State *L;
+
+/* errno of the last failed flush of standard output, for output_status */
+static int stdout_errno;
+
+static void flush_stdout() {
+  if (fflush(stdout) != 0)
+    stdout_errno = errno;
+}
 
 void open_interpreter() {
   L = luaL_newstate();
@@ -31,6 +41,15 @@ void close_interpreter() {
 void wait_for_enter() {
   /* the last two bytes are a horizontal ellipsis in the Big5 code page */
   printf("Press enter to exit\xA1\x4B");
-  fflush(stdout); /* the prompt has no line end: show it before blocking */
+  flush_stdout(); /* the prompt has no line end: show it before blocking */
   getchar();
+}
+
+int output_status(const char *program) {
+  flush_stdout();
+  if (!ferror(stdout))
+    return EXIT_SUCCESS;
+  fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+          strerror(stdout_errno ? stdout_errno : EIO));
+  return EXIT_FAILURE;
 }

@@ -16,4 +16,10 @@ void run_script_file(const char *name);
 void close_interpreter();
 void wait_for_enter();
 
+/*
+** The exit status: EXIT_SUCCESS, or EXIT_FAILURE after one line on standard
+** error when anything written to standard output was lost.
+*/
+int output_status(const char *program);
+
 #endif

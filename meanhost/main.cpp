@@ -7,5 +7,5 @@ int main() {
   run_script_file("avg.lua");
   close_interpreter();
   wait_for_enter();
-  return 0;
+  return output_status("meanhost");
 }

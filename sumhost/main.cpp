@@ -10,5 +10,5 @@ int main() {
   printf("The sum is %d\n", sum);
   close_interpreter();
   wait_for_enter();
-  return 0;
+  return output_status("sumhost");
 }

@@ -4,6 +4,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,18 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!opts.stdout_path.empty()) {
+      int fd = open(opts.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+      close(fd);
+    }
+    if (opts.stdin_closed) close(0);
+    if (opts.stdout_closed) close(1);
+    if (opts.address_space) {
+      struct rlimit lim = {opts.address_space, opts.address_space};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(124);
+    }
+    for (const std::string &e : opts.env) putenv(const_cast<char *>(e.c_str()));
     execv(argv[0], argv.data());
     execvp(argv[0], argv.data());
     _exit(127);

@@ -35,6 +35,11 @@ struct RunOptions {
   std::vector<std::string> args;    // command-line arguments after the program name
   int timeout_ms = 30000;
   bool wrap = true;                 // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set
+  bool stdin_closed = false;        // start with no standard input at all
+  bool stdout_closed = false;       // start with no standard output at all
+  std::string stdout_path;          // standard output to this file instead of a pipe
+  size_t address_space = 0;         // RLIMIT_AS for the child, if not 0
+  std::vector<std::string> env;     // NAME=value, set in the child
 
   RunOptions &with_input(std::string s) { input = std::move(s); return *this; }
   RunOptions &with_args(std::vector<std::string> a) { args = std::move(a); return *this; }

@@ -1,0 +1,246 @@
+// Whatever the script or the environment does, both programs end the way
+// they are meant to, with an honest status and never by a signal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "runner.h"
+
+namespace {
+
+const std::string kSumLine = "The sum is 25\n";
+
+std::string panic(const std::string &message) {
+  return "PANIC: unprotected error in call to Lua API (" + message + ")\n";
+}
+
+std::string random_bytes() {
+  std::mt19937 gen(12345);
+  std::string s(4096, '\0');
+  for (char &c : s) c = static_cast<char>(gen() & 0xff);
+  s[0] = 'r';  // neither a "#" line nor a precompiled chunk
+  return s;
+}
+
+std::string repeated(const std::string &line, int times) {
+  std::string s;
+  s.reserve(line.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) s += line;
+  return s;
+}
+
+// A precompiled chunk of source, made by luac; empty when luac is missing.
+std::string compiled(const std::string &source) {
+  if (std::string(LUAC_PATH).empty()) return "";
+  TempDir dir;
+  dir.write("src.lua", source);
+  RunResult r = run_in(dir, LUAC_PATH, RunOptions().with_args({"-o", "out", "src.lua"}).unwrapped());
+  return r.status == 0 ? dir.read("out") : "";
+}
+
+// The first instruction of the main function, past the header and the
+// function's fixed fields.
+size_t first_instruction(const std::string &chunk) {
+  uint64_t source_len;
+  std::memcpy(&source_len, chunk.data() + 12, sizeof source_len);
+  return 12 + 8 + source_len + 4 + 4 + 4 + 4;
+}
+
+enum class Fixture {
+  kFile,        // the script holds script
+  kDirectory,   // a directory stands where the script should be
+  kTruncated,   // the first half of the compiled script
+  kBadVersion,  // the compiled script claiming another version
+  kBadOpcode,   // the compiled script with an invalid first instruction
+};
+
+struct Row {
+  const char *name;
+  const char *program;  // "sumhost" or "meanhost"
+  Fixture fixture;
+  std::string script;
+  std::string input;
+  std::string out;  // before the prompt, if the program gets that far
+  std::string err;
+  int status;
+  bool limit_memory = false;
+  bool stdin_closed = false;
+};
+
+void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
+
+const std::string kAdd = "function add(a, b) return a + b end\n";
+const std::string kNilCall = panic("attempt to call a nil value");
+const std::string kMeanPrints = "print(average(1, 2))\n";
+
+const Row kRows[] = {
+    // sumhost: without a working add, the call panics.
+    {"SumEmptyScript", "sumhost", Fixture::kFile, "", "\n", "", kNilCall, 1},
+    {"SumDirectory", "sumhost", Fixture::kDirectory, "", "\n", "", kNilCall, 1},
+    {"SumRandomBytes", "sumhost", Fixture::kFile, random_bytes(), "\n", "", kNilCall, 1},
+    {"SumTruncatedChunk", "sumhost", Fixture::kTruncated, kAdd, "\n", "", kNilCall, 1},
+    {"SumChunkOfOtherVersion", "sumhost", Fixture::kBadVersion, kAdd, "\n", "", kNilCall, 1},
+    {"SumChunkWithBadCode", "sumhost", Fixture::kBadOpcode, kAdd, "\n", "", kNilCall, 1},
+    {"SumLargeScript", "sumhost", Fixture::kFile,
+     repeated("x = (x or 0) + 1\n", 200000) + "function add(a, b) return a + b + x - 200000 end",
+     "\n", kSumLine, "", 0},
+    {"SumRecursionInScript", "sumhost", Fixture::kFile,
+     kAdd + "local function f() return 1 + f() end\nf()\n", "\n", kSumLine, "", 0},
+    {"SumRecursionInAdd", "sumhost", Fixture::kFile, "function add(a, b) return 1 + add(a, b) end",
+     "\n", "", panic("add.lua:1: stack overflow"), 1},
+    {"SumErrorTableInScript", "sumhost", Fixture::kFile, kAdd + "error({})", "\n", kSumLine, "", 0},
+    {"SumErrorNilInAdd", "sumhost", Fixture::kFile, "function add() error() end", "\n", "",
+     panic("(null)"), 1},
+    {"SumErrorNumberInAdd", "sumhost", Fixture::kFile, "function add() error(-7, 0) end", "\n",
+     "", panic("-7"), 1},
+    {"SumMemoryInScript", "sumhost", Fixture::kFile,
+     kAdd + "local s = 'x' while true do s = s .. s end\n", "\n", kSumLine, "", 0, true},
+    {"SumMemoryInAdd", "sumhost", Fixture::kFile,
+     "print('start')\nfunction add() local t = {} for i = 1, 2^40 do t[i] = i end end", "\n",
+     "start\n", panic("not enough memory"), 1, true},
+    {"SumReadsAllInput", "sumhost", Fixture::kFile,
+     "local all = io.read('*a')\nfunction add() return #all end", "abc\ndef\n", "The sum is 8\n",
+     "", 0},
+    {"SumInputClosed", "sumhost", Fixture::kFile, kAdd, "", kSumLine, "", 0, false, true},
+
+    // meanhost: every script error is silent; the prompt always comes.
+    {"MeanEmptyScript", "meanhost", Fixture::kFile, "", "\n", "", "", 0},
+    {"MeanDirectory", "meanhost", Fixture::kDirectory, "", "\n", "", "", 0},
+    {"MeanRandomBytes", "meanhost", Fixture::kFile, random_bytes(), "\n", "", "", 0},
+    {"MeanTruncatedChunk", "meanhost", Fixture::kTruncated, kMeanPrints, "\n", "", "", 0},
+    {"MeanChunkOfOtherVersion", "meanhost", Fixture::kBadVersion, kMeanPrints, "\n", "", "", 0},
+    {"MeanChunkWithBadCode", "meanhost", Fixture::kBadOpcode, kMeanPrints, "\n", "", "", 0},
+    {"MeanLargeScript", "meanhost", Fixture::kFile,
+     "s = 0\n" + repeated("s = s + select(2, average(1, 2, 3))\n", 100000) + "print(s)", "\n",
+     "600000\n", "", 0},
+    {"MeanRecursion", "meanhost", Fixture::kFile,
+     "print('a')\nlocal function f(n) return average(n, f(n + 1)) end\nf(1)", "\n", "a\n", "", 0},
+    {"MeanErrorTable", "meanhost", Fixture::kFile, "error({})", "\n", "", "", 0},
+    {"MeanErrorNil", "meanhost", Fixture::kFile, "error(nil)", "\n", "", "", 0},
+    {"MeanErrorNumber", "meanhost", Fixture::kFile, "error(3)", "\n", "", "", 0},
+    {"MeanMemory", "meanhost", Fixture::kFile,
+     "print('start')\nlocal s = 'x' while true do s = s .. s end\nprint('never')", "\n",
+     "start\n", "", 0, true},
+    {"MeanReadsAllInput", "meanhost", Fixture::kFile, "print(#io.read('*a'))", "abc\ndef\n",
+     "8\n", "", 0},
+    {"MeanInputClosed", "meanhost", Fixture::kFile, "print(io.read('*l'))", "", "nil\tBad file descriptor\t9\n", "", 0,
+     false, true},
+};
+
+const char *path_of(const std::string &program) {
+  return program == "sumhost" ? SUMHOST_PATH : MEANHOST_PATH;
+}
+
+class BadInput : public testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, EndsAsSpecified) {
+  const Row &row = GetParam();
+  std::string name = std::string(row.program) == "sumhost" ? "add.lua" : "avg.lua";
+  TempDir dir;
+  if (row.fixture == Fixture::kDirectory) {
+    dir.make_dir(name);
+  } else if (row.fixture == Fixture::kFile) {
+    dir.write(name, row.script);
+  } else {
+    std::string chunk = compiled(row.script);
+    if (chunk.empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
+    ASSERT_GT(chunk.size(), 40u);
+    if (row.fixture == Fixture::kTruncated) chunk.resize(chunk.size() / 2);
+    if (row.fixture == Fixture::kBadVersion) chunk[4] = 0x52;
+    if (row.fixture == Fixture::kBadOpcode) chunk.replace(first_instruction(chunk), 4, "\xff\xff\xff\xff");
+    dir.write(name, chunk);
+  }
+
+  RunOptions opts = input(row.input);
+  opts.stdin_closed = row.stdin_closed;
+  if (row.limit_memory) {
+#ifdef UNDER_SANITIZERS
+    // The sanitizers reserve more address space than any limit would allow:
+    // make large allocations fail instead.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    opts.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                       ":allocator_may_return_null=1:max_allocation_size_mb=128");
+#else
+    opts.address_space = size_t{512} << 20;
+#endif
+  }
+  RunResult r = run_in(dir, path_of(row.program), opts);
+#ifdef UNDER_SANITIZERS
+  // The sanitizer announces each allocation it refuses; nothing else may appear.
+  if (row.limit_memory)
+    r.err = std::regex_replace(r.err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
+                                                 "allocate 0x[0-9a-f]+ bytes\n"),
+                               "");
+#endif
+  std::string want_out = row.out + (row.status == 0 ? kPrompt : "");
+  EXPECT_EQ(r.out, want_out);
+  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(r.status, row.status);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(r.timed_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row> &i) { return i.param.name; });
+
+// Output that cannot be written is reported, and the status says so.
+struct Sink {
+  const char *name;
+  const char *program;
+  bool closed;  // closed, or /dev/full
+  std::string err;
+};
+
+void PrintTo(const Sink &s, std::ostream *os) { *os << s.name; }
+
+const Sink kSinks[] = {
+    {"SumToFullDevice", "sumhost", false,
+     "sumhost: cannot write to standard output: No space left on device\n"},
+    {"SumToClosedOutput", "sumhost", true,
+     "sumhost: cannot write to standard output: Bad file descriptor\n"},
+    {"MeanToFullDevice", "meanhost", false,
+     "meanhost: cannot write to standard output: No space left on device\n"},
+    {"MeanToClosedOutput", "meanhost", true,
+     "meanhost: cannot write to standard output: Bad file descriptor\n"},
+};
+
+class LostOutput : public testing::TestWithParam<Sink> {};
+
+TEST_P(LostOutput, FailsWithOneLine) {
+  const Sink &s = GetParam();
+  RunOptions opts = input("\n");
+  if (s.closed)
+    opts.stdout_closed = true;
+  else
+    opts.stdout_path = "/dev/full";
+  RunResult r = run_with_files(path_of(s.program), {{"add.lua", kAdd}, {"avg.lua", kMeanPrints}},
+                               opts);
+  EXPECT_EQ(r.err, s.err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::ValuesIn(kSinks),
+                         [](const testing::TestParamInfo<Sink> &i) { return i.param.name; });
+
+TEST(LostOutput, OutputToAFileIsSuccess) {
+  for (const char *program : {"sumhost", "meanhost"}) {
+    TempDir dir;
+    dir.write("add.lua", kAdd);
+    dir.write("avg.lua", kMeanPrints);
+    RunOptions opts = input("\n");
+    opts.stdout_path = dir.file("out.txt");
+    RunResult r = run_in(dir, path_of(program), opts);
+    EXPECT_EQ(r.err, "") << program;
+    EXPECT_EQ(r.status, 0) << program;
+    std::string want = std::string(program) == "sumhost" ? kSumLine : "1.5\t3\n";
+    EXPECT_EQ(dir.read("out.txt"), want + kPrompt) << program;
+  }
+}
+
+}  // namespace
