@@ -3,7 +3,9 @@
 #   ./dev.sh demo      install what is missing, build, run the programs on examples/
 #   ./dev.sh test      install what is missing, build, run the whole test suite
 #   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
+#   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
+#   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -70,10 +72,10 @@ case "${1:-}" in
     build default
     ctest --preset default -j "$(nproc)"
     ;;
-  asan)
+  asan | shared)
     install_packages "${packages[@]}"
-    build asan
-    ctest --preset asan -j "$(nproc)"
+    build "$1"
+    ctest --preset "$1" -j "$(nproc)"
     ;;
   memcheck)
     install_packages "${packages[@]}"
@@ -87,8 +89,12 @@ case "${1:-}" in
     # valgrind computes long double in double precision, which the oracle needs.
     $memcheck build/tests/unit_tests --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
     ;;
+  bench)
+    install_packages "${packages[@]}" time gnuplot-nox
+    bash bench/run.sh
+    ;;
   *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

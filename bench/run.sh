@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Counts instructions with callgrind and peak memory with /usr/bin/time, for
+# both link modes of the Lua library, and writes bench/results.md and
+# bench/scaling.png. Run it through ./dev.sh bench, which installs the tools.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out_dir=$root/bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+N=100000   # calls in the per-call loops
+default_mode=static   # the link mode CMake uses unless told otherwise
+
+build_mode() {  # shared|static
+  local dir=$root/build-bench/$1 static=OFF
+  [ "$1" = static ] && static=ON
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOST_TESTS=OFF \
+    -DHOST_LUA_STATIC=$static >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target sumhost meanhost bench_floor >/dev/null
+}
+build_mode shared
+build_mode static
+
+# instructions PROGRAM SCRIPTNAME SCRIPT [ARGS...]: whole-process count, run
+# in a fresh directory holding the script, standard input at end of file.
+instructions() {
+  local program=$1 name=$2 script=$3
+  shift 3
+  local dir
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
+    "$program" "$@" </dev/null >/dev/null 2>"$dir/valgrind.log")
+  awk '/^totals:/ {print $2}' "$dir/cg.out"
+}
+
+# peak_kib PROGRAM SCRIPTNAME SCRIPT: median maximum resident size of 21 runs
+# (it varies by a few hundred KiB from run to run).
+peak_kib() {
+  local program=$1 name=$2 script=$3 dir
+  dir=$(mktemp -d "$work/mem.XXXXXX")
+  [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
+  for _ in $(seq 21); do
+    (cd "$dir" && /usr/bin/time -f %M "$program" </dev/null 2>&1 >/dev/null)
+  done | sort -n | sed -n 11p
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+per_call() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
+verdict() { awk -v r="$1" -v max="$2" 'BEGIN { print (r <= max ? "within" : "OVER") }'; }
+
+add_lua='function add(a, b) return a + b end'
+loop="for i = 1, $N do average(1, 2, 3, 4, 5) end"
+# Same results as the host's: a non-number counts as 0 and still counts in n.
+pure_avg='function average(...)
+  local n = select("#", ...)
+  local total = 0
+  for i = 1, n do
+    total = total + (tonumber((select(i, ...))) or 0)
+  end
+  return total / n, total
+end
+'
+# The first form that comes to mind, which raises an error on a non-number.
+plain_avg='function average(...)
+  local n = select("#", ...)
+  local total = 0
+  for i = 1, n do total = total + select(i, ...) end
+  return total / n, total
+end
+'
+floor=$root/build-bench/shared/bin/bench_floor
+lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
+
+{
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(uname -m)," \
+    "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')."
+  echo
+  echo "### Start-up, whole process (instructions)"
+  echo
+  echo "| program | shared Lua | static Lua | shared / floor | static / floor |"
+  echo "|---|---:|---:|---:|---:|"
+  i_floor=$(instructions "$floor" "" "")
+  i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
+  for p in sumhost meanhost; do
+    if [ $p = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
+    sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
+    st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
+    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$i_floor") | $(ratio "$st" "$i_floor") |"
+    eval "start_${p}_shared=$sh start_${p}_static=$st"
+  done
+  i_floor_static=$(instructions "${floor/shared/static}" "" "")
+  echo "| floor (state, libraries, close) | $i_floor | $i_floor_static | 1.000 | $(ratio "$i_floor_static" "$i_floor") |"
+  echo "| \`lua5.1 -e\` add(10, 15) | $i_lua | | $(ratio "$i_lua" "$i_floor") | |"
+  echo
+  echo "Against the floor of the same link mode: \`sumhost\`" \
+    "$(ratio "$start_sumhost_shared" "$i_floor") shared, $(ratio "$start_sumhost_static" "$i_floor_static") static;" \
+    "\`meanhost\` $(ratio "$start_meanhost_shared" "$i_floor") shared, $(ratio "$start_meanhost_static" "$i_floor_static") static."
+  echo
+  echo "### One call of average(1, 2, 3, 4, 5) (instructions per call, loop of $N)"
+  echo
+  for m in shared static; do
+    mean=$root/build-bench/$m/bin/meanhost
+    f=$root/build-bench/$m/bin/bench_floor
+    f_empty=$(instructions "$f" s.lua "" s.lua)
+    f_loop=$(instructions "$f" s.lua "$loop" s.lua)
+    eval "c_floor_$m=$(per_call "$f_loop" "$f_empty" $N)"
+    m_empty=$(instructions "$mean" avg.lua "")
+    m_loop=$(instructions "$mean" avg.lua "$loop")
+    p_empty=$(instructions "$mean" avg.lua "$pure_avg")
+    p_loop=$(instructions "$mean" avg.lua "$pure_avg$loop")
+    q_empty=$(instructions "$mean" avg.lua "$plain_avg")
+    q_loop=$(instructions "$mean" avg.lua "$plain_avg$loop")
+    eval "c_host_$m=$(per_call "$m_loop" "$m_empty" $N) c_pure_$m=$(per_call "$p_loop" "$p_empty" $N)"
+    eval "c_plain_$m=$(per_call "$q_loop" "$q_empty" $N)"
+  done
+  echo "| callee | shared Lua | static Lua | \`average\` / this, shared | static |"
+  echo "|---|---:|---:|---:|---:|"
+  echo "| \`average\` in \`meanhost\` | $c_host_shared | $c_host_static | 1.000 | 1.000 |"
+  echo "| C function that only returns two numbers (floor) | $c_floor_shared | $c_floor_static | $(ratio "$c_host_shared" "$c_floor_shared") | $(ratio "$c_host_static" "$c_floor_static") |"
+  echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | $c_pure_shared | $c_pure_static | $(ratio "$c_host_shared" "$c_pure_shared") | $(ratio "$c_host_static" "$c_pure_static") |"
+  echo "| pure-Lua average with select alone (errors on non-numbers) | $c_plain_shared | $c_plain_static | $(ratio "$c_host_shared" "$c_plain_shared") | $(ratio "$c_host_static" "$c_plain_static") |"
+  mean=$root/build-bench/$default_mode/bin/meanhost
+  mode_floor=$root/build-bench/$default_mode/bin/bench_floor
+  echo
+  echo "### Scaling with the number of arguments (instructions per call)"
+  echo
+  echo "| arguments | \`average\` ($default_mode) | floor | \`average\` less floor | per argument |"
+  echo "|---:|---:|---:|---:|---:|"
+  : >"$work/scaling.dat"
+  for k in 1 10 100 1000 7000; do
+    n=$((200000 / k)); [ $n -lt 200 ] && n=200
+    setup="local t = {} for i = 1, $k do t[i] = i end local unpack = unpack "
+    body="for i = 1, $n do average(unpack(t)) end"
+    a0=$(instructions "$mean" avg.lua "$setup")
+    a1=$(instructions "$mean" avg.lua "$setup$body")
+    b0=$(instructions "$mode_floor" s.lua "$setup" s.lua)
+    b1=$(instructions "$mode_floor" s.lua "$setup$body" s.lua)
+    ca=$(per_call "$a1" "$a0" $n)
+    cb=$(per_call "$b1" "$b0" $n)
+    own=$(awk -v a="$ca" -v b="$cb" 'BEGIN { printf "%.1f", a - b }')
+    echo "| $k | $ca | $cb | $own | $(awk -v o="$own" -v k="$k" 'BEGIN { printf "%.1f", o / k }') |"
+    echo "$k $ca $cb $own" >>"$work/scaling.dat"
+  done
+  echo
+  echo "### Peak memory (maximum resident set, KiB, median of 21 runs)"
+  echo
+  echo "| program | shared Lua | static Lua | shared / floor | static / floor |"
+  echo "|---|---:|---:|---:|---:|"
+  k_floor=$(peak_kib "$floor" "" "")
+  for p in sumhost meanhost; do
+    if [ $p = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
+    sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
+    st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
+    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$k_floor") | $(ratio "$st" "$k_floor") |"
+  done
+  k_floor_static=$(peak_kib "${floor/shared/static}" "" "")
+  echo "| floor | $k_floor | $k_floor_static | 1.000 | $(ratio "$k_floor_static" "$k_floor") |"
+  echo
+  echo "### Budgets"
+  echo
+  echo "| budget | measured | |"
+  echo "|---|---:|---|"
+  for p in sumhost meanhost; do
+    for m in shared static; do
+      v=start_${p}_$m
+      r=$(ratio "${!v}" "$i_floor")
+      echo "| \`$p\` ($m) start-up ≤ 1.03 × floor | $r | $(verdict "$r" 1.03) |"
+    done
+  done
+  for m in shared static; do
+    v=start_sumhost_$m
+    r=$(ratio "${!v}" "$i_lua")
+    echo "| \`sumhost\` ($m) start-up ≤ 0.55 × \`lua5.1 -e\` | $r | $(verdict "$r" 0.55) |"
+  done
+  for m in shared static; do
+    v=c_host_$m w=c_floor_$m
+    r=$(ratio "${!v}" "${!w}")
+    echo "| one \`average\` call ($m) ≤ 1.45 × floor | $r | $(verdict "$r" 1.45) |"
+  done
+  for m in shared static; do
+    v=c_host_$m w=c_pure_$m
+    r=$(ratio "${!v}" "${!w}")
+    echo "| one \`average\` call ($m) ≤ 0.12 × pure Lua | $r | $(verdict "$r" 0.12) |"
+  done
+} | tee "$work/results.md"
+
+cp "$work/results.md" "$out_dir/results.md"
+gnuplot <<GNUPLOT
+set terminal pngcairo size 720,440 font "sans,10"
+set output "$out_dir/scaling.png"
+set title "Instructions per call of average, by number of arguments"
+set xlabel "arguments"
+set ylabel "instructions per call"
+set logscale xy
+set key top left
+set grid
+plot "$work/scaling.dat" using 1:2 with linespoints title "average in meanhost", \
+     "" using 1:3 with linespoints title "floor: C function returning two numbers", \
+     "" using 1:4 with linespoints title "average less floor"
+GNUPLOT
+echo
+echo "wrote bench/results.md and bench/scaling.png"
