@@ -82,12 +82,12 @@ case "${1:-}" in
     build default
     memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
     memcheck+=" --errors-for-leak-kinds=definite"
+    # valgrind computes long double in double precision, which the oracle needs.
+    $memcheck build/tests/unit_tests --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
     # Each program started by the black-box tests runs under valgrind; an
     # error or a definite leak changes its status and stderr, failing the case.
     HOST_TEST_WRAPPER="$memcheck" ctest --preset default -j "$(nproc)" \
       -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
-    # valgrind computes long double in double precision, which the oracle needs.
-    $memcheck build/tests/unit_tests --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
     ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
