@@ -27,9 +27,17 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
   return ::remove(path);
 }
 
-struct IgnoreSigpipe {
-  IgnoreSigpipe() { signal(SIGPIPE, SIG_IGN); }
-} ignore_sigpipe;
+// A child that exits early must not kill the test with SIGPIPE. And when the
+// test itself starts without standard input (or output), a pipe made here
+// could take fd 0 and lose its close-on-exec dance in the child: fill the
+// three standard descriptors first.
+struct ProcessSetup {
+  ProcessSetup() {
+    signal(SIGPIPE, SIG_IGN);
+    for (int fd = 0; fd <= 2; ++fd)
+      if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
+  }
+} process_setup;
 
 using Clock = std::chrono::steady_clock;
 
