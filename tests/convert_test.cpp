@@ -64,7 +64,7 @@ const Conversion kBoundaries[] = {
     {kTwo52 + 1, 1},
     {kTwo53 + 2, 2},
     {-(kTwo53 + 2), -2},
-    {1e300, static_cast<int>(0)},  // 1e300 is a multiple of 2^32
+    {1e300, 0},  // as a double, 1e300 is a multiple of 2^32
     {DBL_MAX, 0},
     {-DBL_MAX, 0},
     {std::numeric_limits<double>::infinity(), 0},

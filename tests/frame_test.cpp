@@ -1,8 +1,6 @@
 // The host frame and call_add on a real interpreter state.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "frame.h"
