@@ -138,7 +138,7 @@ const char *path_of(const std::string &program) {
 
 class BadInput : public testing::TestWithParam<Row> {};
 
-TEST_P(BadInput, EndsAsSpecified) {
+TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
   const Row &row = GetParam();
   std::string name = std::string(row.program) == "sumhost" ? "add.lua" : "avg.lua";
   TempDir dir;
