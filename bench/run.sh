@@ -46,6 +46,11 @@ peak_kib() {
   done | sort -n | sed -n 11p
 }
 
+# script_of PROGRAM: sets name and script to the start-up script it runs.
+script_of() {
+  if [ "$1" = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 per_call() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
 verdict() { awk -v r="$1" -v max="$2" 'BEGIN { print (r <= max ? "within" : "OVER") }'; }
@@ -84,7 +89,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   i_floor=$(instructions "$floor" "" "")
   i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
   for p in sumhost meanhost; do
-    if [ $p = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
+    script_of $p
     sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
     echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$i_floor") | $(ratio "$st" "$i_floor") |"
@@ -150,7 +155,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---:|---:|---:|"
   k_floor=$(peak_kib "$floor" "" "")
   for p in sumhost meanhost; do
-    if [ $p = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
+    script_of $p
     sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
     echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$k_floor") | $(ratio "$st" "$k_floor") |"

@@ -36,11 +36,7 @@ std::string repeated(const std::string &line, int times) {
 
 // A precompiled chunk of source, made by luac; empty when luac is missing.
 std::string compiled(const std::string &source) {
-  if (std::string(LUAC_PATH).empty()) return "";
-  TempDir dir;
-  dir.write("src.lua", source);
-  RunResult r = run_in(dir, LUAC_PATH, RunOptions().with_args({"-o", "out", "src.lua"}).unwrapped());
-  return r.status == 0 ? dir.read("out") : "";
+  return std::string(LUAC_PATH).empty() ? "" : compile_chunk(LUAC_PATH, source);
 }
 
 // The first instruction of the main function, past the header and the
@@ -177,12 +173,7 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
                                                  "allocate 0x[0-9a-f]+ bytes\n"),
                                "");
 #endif
-  std::string want_out = row.out + (row.status == 0 ? kPrompt : "");
-  EXPECT_EQ(r.out, want_out);
-  EXPECT_EQ(r.err, row.err);
-  EXPECT_EQ(r.status, row.status);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_FALSE(r.timed_out);
+  expect_ended(r, row.out + (row.status == 0 ? kPrompt : ""), row.err, row.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(kRows),

@@ -27,18 +27,10 @@ bool ends_with(const std::string &s, const std::string &tail) {
 
 Terminal::Terminal(const TempDir &dir, const std::string &exe) {
   std::vector<std::string> words = command_line(exe, RunOptions());
-  std::vector<char *> argv;
-  for (auto &w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = pointers_to(words);
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pid_ == 0) exec_in(dir, argv);
 }
 
 Terminal::~Terminal() {

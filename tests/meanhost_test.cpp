@@ -45,11 +45,7 @@ TEST_P(MeanhostCase, ScriptOutputThenPrompt) {
   if (c.script) files["avg.lua"] = c.script;
   RunResult r = run_with_files(MEANHOST_PATH, files, input(c.input));
   SCOPED_TRACE(testing::Message() << "script:\n" << (c.script ? c.script : "(none)"));
-  EXPECT_EQ(r.out, then_prompt(c.out));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_FALSE(r.timed_out);
+  expect_ended(r, then_prompt(c.out), "", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeanhostCase, testing::ValuesIn(kCases),

@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -105,19 +107,31 @@ std::vector<std::string> command_line(const std::string &exe, const RunOptions &
   return argv;
 }
 
+std::vector<char *> pointers_to(std::vector<std::string> &words) {
+  std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void exec_in(const TempDir &dir, std::vector<char *> &argv) {
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir(dir.path().c_str()) != 0) _exit(126);
+  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) fail("pipe");
   std::vector<std::string> words = command_line(exe, opts);
-  std::vector<char *> argv;
-  for (auto &w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = pointers_to(words);
 
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -133,9 +147,7 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
       if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(124);
     }
     for (const std::string &e : opts.env) putenv(const_cast<char *>(e.c_str()));
-    execv(argv[0], argv.data());
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_in(dir, argv);
   }
   ::close(in[0]);
   ::close(out[1]);
@@ -267,4 +279,19 @@ std::string read_file(const std::string &path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status) {
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(r.timed_out);
+}
+
+std::string compile_chunk(const std::string &luac, const std::string &source) {
+  TempDir dir;
+  dir.write("src.lua", source);
+  RunResult r = run_in(dir, luac, RunOptions().with_args({"-o", "out", "src.lua"}).unwrapped());
+  return r.status == 0 ? dir.read("out") : "";
 }

@@ -95,6 +95,18 @@ class Child {
 // The wrapper command from HOST_TEST_WRAPPER, split at spaces, then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
 
+// argv for execv: pointers into words, then a null.
+std::vector<char *> pointers_to(std::vector<std::string> &words);
+
+// In a forked child: default SIGPIPE, dir as working directory, then exec.
+[[noreturn]] void exec_in(const TempDir &dir, std::vector<char *> &argv);
+
+// The run ended by itself, with exactly this output and status.
+void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status);
+
+// source precompiled by luac; empty if luac fails.
+std::string compile_chunk(const std::string &luac, const std::string &source);
+
 std::string read_file(const std::string &path);
 
 #endif

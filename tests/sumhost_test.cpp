@@ -100,11 +100,7 @@ TEST_P(SumhostCase, OutputAndStatus) {
   if (c.script) files["add.lua"] = c.script;
   RunResult r = run_with_files(SUMHOST_PATH, files, input("\n"));
   SCOPED_TRACE(testing::Message() << "script:\n" << (c.script ? c.script : "(none)"));
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_FALSE(r.timed_out);
+  expect_ended(r, c.out, c.err, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
@@ -121,12 +117,9 @@ TEST(Sumhost, ShippedExample) {
 
 TEST(Sumhost, PrecompiledChunkLoads) {
   if (std::string(LUAC_PATH).empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
-  TempDir dir;
-  dir.write("src.lua", kSumAdd);
-  RunResult c = run_in(dir, LUAC_PATH, RunOptions().with_args({"-o", "add.lua", "src.lua"}).unwrapped());
-  ASSERT_EQ(c.status, 0) << c.err;
-  ASSERT_EQ(dir.read("add.lua").substr(0, 4), "\x1bLua");
-  RunResult r = run_in(dir, SUMHOST_PATH, input("\n"));
+  std::string chunk = compile_chunk(LUAC_PATH, kSumAdd);
+  ASSERT_EQ(chunk.substr(0, 4), "\x1bLua");
+  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", chunk}}, input("\n"));
   EXPECT_EQ(r.out, sum("25"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
