@@ -7,11 +7,11 @@
 
 lua_State *L;
 
-/* errno of the last failed flush of standard output, for output_status */
+/* errno of the host's last failed write to standard output, or 0 */
 static int stdout_errno;
 
-static void flush_stdout() {
-  if (fflush(stdout) != 0)
+void keep_write_error(int result) {
+  if (result < 0)
     stdout_errno = errno;
 }
 
@@ -40,16 +40,23 @@ void close_interpreter() {
 
 void wait_for_enter() {
   /* the last two bytes are a horizontal ellipsis in the Big5 code page */
-  printf("Press enter to exit\xA1\x4B");
-  flush_stdout(); /* the prompt has no line end: show it before blocking */
+  keep_write_error(printf("Press enter to exit\xA1\x4B"));
+  keep_write_error(fflush(stdout)); /* no line end: show it before blocking */
   getchar();
 }
 
+/*
+** A script's own writes may fail where the host cannot see errno; the
+** host's writes come last, so their reason is the one to name, if any.
+*/
 int output_status(const char *program) {
-  flush_stdout();
+  keep_write_error(fflush(stdout));
   if (!ferror(stdout))
     return EXIT_SUCCESS;
-  fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-          strerror(stdout_errno ? stdout_errno : EIO));
+  if (stdout_errno != 0)
+    fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+            strerror(stdout_errno));
+  else
+    fprintf(stderr, "%s: cannot write to standard output\n", program);
   return EXIT_FAILURE;
 }

@@ -16,6 +16,9 @@ void run_script_file(const char *name);
 void close_interpreter();
 void wait_for_enter();
 
+/* After a write to standard output: keep errno if result is negative. */
+void keep_write_error(int result);
+
 /*
 ** The exit status: EXIT_SUCCESS, or EXIT_FAILURE after one line on standard
 ** error when anything written to standard output was lost.

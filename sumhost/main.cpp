@@ -7,7 +7,7 @@ int main() {
   open_interpreter();
   run_script_file("add.lua");
   int sum = call_add(10, 15);
-  printf("The sum is %d\n", sum);
+  keep_write_error(printf("The sum is %d\n", sum));
   close_interpreter();
   wait_for_enter();
   return output_status("sumhost");

@@ -183,20 +183,28 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(kRows),
 struct Sink {
   const char *name;
   const char *program;
-  bool closed;  // closed, or /dev/full
+  bool closed;        // closed, or /dev/full
+  const char *setup;  // Lua run before the script's usual lines
+  bool stdin_closed;  // the read at the prompt then fails and sets errno too
   std::string err;
 };
 
 void PrintTo(const Sink &s, std::ostream *os) { *os << s.name; }
 
+const char kUnbuffered[] = "io.stdout:setvbuf('no')\n";
+const std::string kSumFull = "sumhost: cannot write to standard output: No space left on device\n";
+const std::string kMeanFull = "meanhost: cannot write to standard output: No space left on device\n";
+
 const Sink kSinks[] = {
-    {"SumToFullDevice", "sumhost", false,
-     "sumhost: cannot write to standard output: No space left on device\n"},
-    {"SumToClosedOutput", "sumhost", true,
+    {"SumToFullDevice", "sumhost", false, "", false, kSumFull},
+    {"SumToFullDeviceInputClosed", "sumhost", false, "", true, kSumFull},
+    {"SumUnbufferedToFullDevice", "sumhost", false, kUnbuffered, true, kSumFull},
+    {"SumToClosedOutput", "sumhost", true, "", false,
      "sumhost: cannot write to standard output: Bad file descriptor\n"},
-    {"MeanToFullDevice", "meanhost", false,
-     "meanhost: cannot write to standard output: No space left on device\n"},
-    {"MeanToClosedOutput", "meanhost", true,
+    {"MeanToFullDevice", "meanhost", false, "", false, kMeanFull},
+    {"MeanToFullDeviceInputClosed", "meanhost", false, "", true, kMeanFull},
+    {"MeanUnbufferedToFullDevice", "meanhost", false, kUnbuffered, true, kMeanFull},
+    {"MeanToClosedOutput", "meanhost", true, "", false,
      "meanhost: cannot write to standard output: Bad file descriptor\n"},
 };
 
@@ -209,8 +217,10 @@ TEST_P(LostOutput, FailsWithOneLine) {
     opts.stdout_closed = true;
   else
     opts.stdout_path = "/dev/full";
-  RunResult r = run_with_files(path_of(s.program), {{"add.lua", kAdd}, {"avg.lua", kMeanPrints}},
-                               opts);
+  opts.stdin_closed = s.stdin_closed;
+  std::string setup = s.setup;
+  RunResult r = run_with_files(
+      path_of(s.program), {{"add.lua", setup + kAdd}, {"avg.lua", setup + kMeanPrints}}, opts);
   EXPECT_EQ(r.err, s.err);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
