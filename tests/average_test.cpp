@@ -59,6 +59,7 @@ TEST_F(Average, ReturnsAverageThenSum) {
       {"'12abc', 6", 3, 6},  // a string must read as a number as a whole
       {"' 0x10 ', true, {}, print", 4, 16},
       {"-1.5, 0.25", -0.625, -1.25},
+      {"0.5, '0.25', 2.5, 0.75", 1, 4},  // read as doubles, not as integers
       {"1e308, 1e308", INFINITY, INFINITY},  // the total overflows; no error
   };
   for (const auto &c : cases) {
@@ -107,8 +108,11 @@ TEST_F(Average, WorksOnTheCallingCoroutine) {
             "1.5,4,4,3");
 }
 
-TEST_F(Average, IsAGlobalOfTheState) {
-  EXPECT_EQ(run("return type(average), average == _G.average"), "function,true");
+TEST_F(Average, RegisteredAsTheHostFunction) {
+  // The global is the C function itself, not a wrapper around it.
+  EXPECT_EQ(run("return debug.getinfo(average, 'S').what"), "C");
+  lua_getfield(L, LUA_GLOBALSINDEX, "average");
+  EXPECT_EQ(lua_tocfunction(L, -1), &average);
 }
 
 }  // namespace

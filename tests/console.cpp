@@ -64,6 +64,10 @@ bool Terminal::exited() {
   return reaped_;
 }
 
+bool Terminal::waits_for_input(int timeout_ms) {
+  return ::waits_for_input(pid_, [this] { return exited(); }, timeout_ms);
+}
+
 int Terminal::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   read_until(std::string(1, '\0') + "never", timeout_ms);  // to end of output

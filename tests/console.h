@@ -19,6 +19,8 @@ class Terminal {
   std::string read_until(const std::string &tail, int timeout_ms);
   void type(const std::string &keys);
   bool exited();
+  // True once the program is seen blocked reading the terminal.
+  bool waits_for_input(int timeout_ms);
   // Reads to the end and reaps: the exit status, or -1 on timeout or a signal.
   int wait(int timeout_ms);
   const std::string &screen() const { return screen_; }

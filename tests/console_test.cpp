@@ -1,6 +1,8 @@
-// The closing prompt reaches the reader before the program blocks on input.
+// The closing prompt reaches the reader before the program blocks on input,
+// and the program then waits for one character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console.h"
@@ -16,7 +18,7 @@ TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   Child child(dir, SUMHOST_PATH);
   std::string want = std::string("The sum is 25\n") + kPrompt;
   EXPECT_EQ(child.read_out(want.size(), 20000), want);
-  EXPECT_FALSE(child.exited()) << "the program must wait for Enter";
+  EXPECT_TRUE(child.waits_for_input(20000)) << "the program must wait for Enter";
   child.send("\n");
   RunResult r = child.wait(20000);
   EXPECT_EQ(r.out, want);
@@ -24,27 +26,47 @@ TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(SumhostConsole, PromptShowsOnATerminalWhileWaiting) {
+// The C library flushes a terminal's output before it reads one, so this
+// shows the screen a user sees, not that the program flushes.
+TEST(SumhostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
   TempDir dir;
   dir.write("add.lua", kAdd);
   Terminal term(dir, SUMHOST_PATH);
   std::string want = std::string("The sum is 25\r\n") + kPrompt;
   EXPECT_EQ(term.read_until(kPrompt, 20000), want);
-  EXPECT_FALSE(term.exited()) << "the program must wait for Enter";
+  EXPECT_TRUE(term.waits_for_input(20000)) << "the program must wait for Enter";
   term.type("\n");
   EXPECT_EQ(term.wait(20000), 0);
   EXPECT_EQ(term.screen(), want + "\r\n");  // the echoed Enter
 }
 
-TEST(MeanhostConsole, PromptShowsOnATerminalWhileWaiting) {
+TEST(MeanhostConsole, WaitsOnATerminalAndTakesOneKey) {
   TempDir dir;
   dir.write("avg.lua", "print(average(1, 2))");
   Terminal term(dir, MEANHOST_PATH);
   std::string want = std::string("1.5\t3\r\n") + kPrompt;
   EXPECT_EQ(term.read_until(kPrompt, 20000), want);
-  EXPECT_FALSE(term.exited()) << "the program must wait for Enter";
+  EXPECT_TRUE(term.waits_for_input(20000)) << "the program must wait for Enter";
   term.type("x\n");  // only the first character counts; the rest goes with the process
   EXPECT_EQ(term.wait(20000), 0);
+}
+
+// One character ends the wait: no line end, and standard input still open.
+TEST(HostConsole, OneCharacterEndsTheWait) {
+  for (const char *program : {SUMHOST_PATH, MEANHOST_PATH}) {
+    TempDir dir;
+    dir.write("add.lua", kAdd);
+    Child child(dir, program);
+    ASSERT_TRUE(child.waits_for_input(20000)) << program;
+    child.send("x");
+    RunResult r = child.wait(10000);
+    EXPECT_FALSE(r.timed_out) << program << " still waited after one character";
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.err, "") << program;
+    std::string out = r.out;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), sizeof kPrompt - 1)), kPrompt)
+        << program;
+  }
 }
 
 // io.read('*n') stops before the line end; the prompt takes it and the

@@ -14,17 +14,18 @@ class Frame : public testing::Test {
   void SetUp() override { open_interpreter(); }
   void TearDown() override { close_interpreter(); }
 
-  void run(const std::string &source) {
-    dir_.write("chunk.lua", source);
-    run_script_file(dir_.file("chunk.lua").c_str());
+  // The folder lives only while the chunk loads: a test that panics later
+  // ends the process without running destructors, and would leave it behind.
+  static void run(const std::string &source) {
+    TempDir dir;
+    dir.write("chunk.lua", source);
+    run_script_file(dir.file("chunk.lua").c_str());
   }
 
   std::string string_at(int index) {
     const char *s = lua_tostring(L, index);
     return s ? s : "(not a string)";
   }
-
-  TempDir dir_;
 };
 
 TEST_F(Frame, OpensEveryStandardLibrary) {
@@ -77,7 +78,7 @@ TEST_F(Frame, FailuresLeaveOneMessage) {
 }
 
 TEST_F(Frame, MissingFileLeavesMessageAndRunsNothing) {
-  run_script_file(dir_.file("absent.lua").c_str());
+  run_script_file(TempDir().file("absent.lua").c_str());
   ASSERT_EQ(lua_gettop(L), 1);
   EXPECT_NE(string_at(1).find("cannot open"), std::string::npos) << string_at(1);
 }

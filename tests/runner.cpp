@@ -68,7 +68,74 @@ void set_nonblocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+std::string read_proc(pid_t pid, const char *what) {
+  return read_file("/proc/" + std::to_string(pid) + "/" + what);
+}
+
+// The process state letter from /proc/PID/stat ('S' while it sleeps).
+char state_of(pid_t pid) {
+  std::string stat = read_proc(pid, "stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// From /proc/PID/syscall: the number of the system call the process is in
+// and its first argument, or nothing when it is not in one.
+std::vector<std::string> syscall_of(pid_t pid) {
+  std::istringstream line(read_proc(pid, "syscall"));
+  std::vector<std::string> fields;
+  for (std::string f; fields.size() < 2 && line >> f;) fields.push_back(f);
+  if (fields.size() < 2) fields.clear();
+  return fields;
+}
+
+std::string hex(int n) {
+  std::ostringstream s;
+  s << "0x" << std::hex << n;
+  return s.str();
+}
+
+// The number /proc shows for read(2). It is learned from a child blocked
+// in one, because under an emulator it is the host's, not this program's.
+const std::string &read_call_number() {
+  static const std::string number = [] {
+    int p[2];
+    if (pipe(p) != 0) fail("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+      char c;
+      _exit(::read(p[0], &c, 1) == 1 ? 0 : 1);
+    }
+    std::string found;
+    for (auto deadline = Clock::now() + std::chrono::seconds(20);
+         found.empty() && Clock::now() < deadline; usleep(500)) {
+      std::vector<std::string> call = syscall_of(pid);
+      if (state_of(pid) == 'S' && !call.empty() && call[1] == hex(p[0])) found = call[0];
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return found;
+  }();
+  return number;
+}
+
 }  // namespace
+
+bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms) {
+  const std::string &read_number = read_call_number();
+  if (read_number.empty()) throw std::runtime_error("cannot see system calls in /proc");
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!exited()) {
+    std::vector<std::string> call = syscall_of(pid);
+    if (state_of(pid) == 'S' && !call.empty() && call[0] == read_number && call[1] == hex(0))
+      return true;
+    if (ms_left(deadline) == 0) return false;
+    usleep(500);
+  }
+  return false;
+}
 
 TempDir::TempDir() {
   const char *base = std::getenv("TMPDIR");
@@ -216,6 +283,10 @@ bool Child::exited() {
   if (reaped_) return true;
   if (waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
   return reaped_;
+}
+
+bool Child::waits_for_input(int timeout_ms) {
+  return ::waits_for_input(pid_, [this] { return exited(); }, timeout_ms);
 }
 
 RunResult Child::wait(int timeout_ms) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -78,6 +79,8 @@ class Child {
   void send(const std::string &data);
   void close_input();  // end of file once everything queued is written
   bool exited();  // without waiting
+  // True once the program is seen blocked reading its standard input.
+  bool waits_for_input(int timeout_ms);
   RunResult wait(int timeout_ms);
 
  private:
@@ -91,6 +94,10 @@ class Child {
   bool reaped_ = false;
   int wstatus_ = 0;
 };
+
+// True once process pid is seen asleep in a read of its standard input;
+// false if exited() says it has gone first, or when timeout passes.
+bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms);
 
 // The wrapper command from HOST_TEST_WRAPPER, split at spaces, then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);

@@ -62,6 +62,11 @@ const Case kCases[] = {
      "loading\nloaded\nadding 10 and 15\n" + sum("25"), "", 0},
     {"ErrorAfterDefiningAddIsSilent", "function add(a, b) return a + b end\nerror('late')",
      sum("25"), "", 0},
+    // A finalizer runs when the state closes, which is before the prompt.
+    {"StateClosedBeforePrompt",
+     "function add(a, b) return a + b end\n"
+     "keep = newproxy(true)\ngetmetatable(keep).__gc = function() print('closed') end",
+     "The sum is 25\nclosed\n" + std::string(kPrompt), "", 0},
     {"ChunkResultsLeftOnStack", "function add(a, b) return a + b end\nreturn 1, 2, 3", sum("25"),
      "", 0},
     {"ShebangLineKeepsLineNumbers",
