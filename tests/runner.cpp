@@ -322,7 +322,7 @@ RunResult Child::wait(int timeout_ms) {
       r.timed_out = true;
       kill(pid_, SIGKILL);
     }
-    usleep(2000);
+    usleep(200);
   }
   r.out = out_buf_;
   r.err = err_buf_;

@@ -1,0 +1,105 @@
+// Every allocation of a run refused in turn: whatever fails, each program
+// ends by itself, with the prompt and status 0 or one line and status 1.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace {
+
+struct Program {
+  const char *name;
+  const char *path;
+  const char *script_name;
+  const char *script;  // does a little of everything the program does
+};
+
+const Program kPrograms[] = {
+    {"Sumhost", SUMHOST_PATH, "add.lua",
+     "local parts = {}\n"
+     "for i = 1, 20 do parts[#parts + 1] = tostring(i) end\n"
+     "function add(a, b)\n"
+     "  io.write(table.concat(parts, ','), '\\n')\n"
+     "  return a + b\n"
+     "end\n"},
+    {"Meanhost", MEANHOST_PATH, "avg.lua",
+     "local total = 0\n"
+     "for i = 1, 200 do total = total + select(2, average(i, i / 2, tostring(i))) end\n"
+     "print(average(1, 2), total)\n"},
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+
+struct Outcome {
+  unsigned long allocations = 0, refused = 0;
+  RunResult run;
+};
+
+// Runs the program with allocation k refused (and, unless once, every one
+// after it); k = 0 refuses nothing.
+Outcome run_refusing(const Program &p, unsigned long k, bool once) {
+  TempDir dir;
+  dir.write(p.script_name, p.script);
+  RunOptions opts = input("").unwrapped();
+  opts.timeout_ms = 20000;
+  opts.env = {"LD_PRELOAD=" FAILING_ALLOC_PATH, "FAIL_ALLOC_AT=" + std::to_string(k),
+              std::string("FAIL_ALLOC_ONCE=") + (once ? "1" : "0"),
+              "FAIL_ALLOC_REPORT=" + dir.file("report")};
+  Outcome o;
+  o.run = run_in(dir, p.path, opts);
+  std::istringstream(dir.read("report")) >> o.allocations >> o.refused;
+  return o;
+}
+
+// "prompt" after a normal end, the line on standard error after a failed
+// one, or what was wrong with the run.
+std::string classify(const RunResult &r) {
+  if (r.timed_out) return "BAD: did not end";
+  if (r.signal) return "BAD: signal " + std::to_string(r.signal);
+  std::string prompt = kPrompt;
+  bool ends_with_prompt = r.out.size() >= prompt.size() &&
+                          r.out.compare(r.out.size() - prompt.size(), prompt.size(), prompt) == 0;
+  if (r.status == 0 && ends_with_prompt && r.err.empty()) return "prompt";
+  if (r.status == 1 && !r.err.empty() && r.err.find('\n') == r.err.size() - 1)
+    return "status 1: " + r.err.substr(0, r.err.size() - 1);
+  return "BAD: status " + std::to_string(r.status) + ", stderr '" + r.err + "'";
+}
+
+class AllocationFailure : public testing::TestWithParam<Program> {};
+
+TEST_P(AllocationFailure, EveryPointEndsCleanly) {
+#ifdef UNDER_SANITIZERS
+  GTEST_SKIP() << "AddressSanitizer owns malloc: an interposed one cannot refuse allocations";
+#endif
+  const Program &p = GetParam();
+  Outcome normal = run_refusing(p, 0, false);
+  ASSERT_EQ(classify(normal.run), "prompt");
+  ASSERT_GT(normal.allocations, 0u) << "the allocation library was not loaded";
+  unsigned long last = normal.allocations;
+
+  std::map<std::string, int> seen;
+  for (bool once : {false, true}) {
+    for (unsigned long k = 1; k <= last + 1; ++k) {
+      Outcome o = run_refusing(p, k, once);
+      std::string what = classify(o.run);
+      EXPECT_EQ(what.rfind("BAD", 0), std::string::npos)
+          << "allocation " << k << (once ? " alone" : " on") << ": " << what;
+      EXPECT_EQ(o.refused > 0, k <= last) << "allocation " << k;
+      ++seen[(once ? "alone: " : "from on: ") + what];
+    }
+  }
+  std::ostringstream summary;
+  summary << p.name << ": " << last << " allocations;";
+  for (const auto &[what, count] : seen) summary << " [" << what << "] x" << count << ";";
+  RecordProperty("outcomes", summary.str());
+  std::printf("%s\n", summary.str().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AllocationFailure, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program> &i) { return i.param.name; });
+
+}  // namespace
