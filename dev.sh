@@ -6,6 +6,8 @@
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
+#   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64 or s390x), in build-ARCH/
+#   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -44,7 +46,97 @@ install_packages() {
   # shellcheck disable=SC2086
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   # shellcheck disable=SC2086
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# apt-get with lists and a cache of its own under $1, made from the
+# machine's own sources: it fetches packages of other architectures (or
+# sources) without touching the machine's apt state.
+private_apt() {
+  local dir=$1 f
+  shift
+  mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
+  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] && cp "$f" "$dir/parts/"
+  done
+  [ -e /etc/apt/sources.list ] && cp /etc/apt/sources.list "$dir/parts/machine.list"
+  apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/parts" \
+    -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" \
+    -o APT::Sandbox::User=root "$@"
+}
+
+triplet_of() {
+  case $1 in
+    i386) echo i686-linux-gnu ;;
+    arm64) echo aarch64-linux-gnu ;;
+    s390x) echo s390x-linux-gnu ;;
+    *) echo "dev.sh: no such architecture: $1 (i386, arm64 or s390x)" >&2; exit 2 ;;
+  esac
+}
+
+# The cross compiler and the target's libraries: i386 and arm64 as multiarch
+# packages; s390x's cannot be installed beside the build machine's, so they
+# are unpacked into build-s390x/sysroot with the rest. The target's own
+# luac5.1 is always unpacked there (the package is not co-installable).
+setup_arch() {
+  local arch=$1 triplet root=build-$1/sysroot
+  triplet=$(triplet_of "$arch")
+  local unpack=(lua5.1)
+  case $arch in
+    i386 | arm64)
+      if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        as_root dpkg --add-architecture "$arch"
+        as_root apt-get update -q
+      fi
+      local extra=(qemu-user)
+      [ "$arch" = i386 ] && extra=(libasan8:i386 libubsan1:i386 valgrind libc6-dbg:i386)
+      install_packages "${packages[@]}" "g++-$triplet" "liblua5.1-0-dev:$arch" \
+        "libgtest-dev:$arch" "${extra[@]}"
+      ;;
+    s390x)
+      install_packages "${packages[@]}" "g++-$triplet" qemu-user
+      unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
+      ;;
+  esac
+  [ -e "$root/.unpacked" ] && return 0
+  local apt_dir=$PWD/build-$arch/apt
+  mkdir -p "$apt_dir/debs" "$root"
+  private_apt "$apt_dir" -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
+  (cd "$apt_dir/debs" && private_apt "$apt_dir" -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
+  for f in "$apt_dir"/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
+  touch "$root/.unpacked"
+}
+
+# memcheck BUILD_DIR PRESET: the programs' normal cases and the unit tests
+# under valgrind.
+memcheck() {
+  local dir=$1 preset=$2
+  local memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
+  memcheck+=" --errors-for-leak-kinds=definite"
+  # valgrind computes long double in double precision, which the oracle needs.
+  $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
+  # Each program started by the black-box tests runs under valgrind; an
+  # error or a definite leak changes its status and stderr, failing the case.
+  HOST_TEST_WRAPPER="$memcheck" ctest --preset "$preset" -j "$(nproc)" \
+    -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
+}
+
+test_arch() {
+  local arch=$1
+  setup_arch "$arch"
+  build "$arch"
+  ctest --preset "$arch" -j "$(nproc)"
+  if [ "$arch" = i386 ]; then
+    build i386-asan
+    ctest --preset i386-asan -j "$(nproc)"
+    build i386-shared
+    ctest --preset i386-shared -j "$(nproc)"
+    memcheck build-i386 i386
+  fi
 }
 
 werror=()
@@ -80,21 +172,27 @@ case "${1:-}" in
   memcheck)
     install_packages "${packages[@]}"
     build default
-    memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
-    memcheck+=" --errors-for-leak-kinds=definite"
-    # valgrind computes long double in double precision, which the oracle needs.
-    $memcheck build/tests/unit_tests --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
-    # Each program started by the black-box tests runs under valgrind; an
-    # error or a definite leak changes its status and stderr, failing the case.
-    HOST_TEST_WRAPPER="$memcheck" ctest --preset default -j "$(nproc)" \
-      -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
+    memcheck build default
+    ;;
+  test-arch)
+    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch i386|arm64|s390x" >&2; exit 2; }
+    triplet_of "$2" >/dev/null
+    test_arch "$2"
+    ;;
+  vectors)
+    setup_arch i386
+    cmake --preset i386 >/dev/null
+    cmake --build --preset i386 --target make_vectors
+    build-i386/bin/make_vectors >tests/conversion_vectors.txt.new
+    mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
+    wc -l tests/conversion_vectors.txt
     ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -39,12 +39,30 @@ std::string compiled(const std::string &source) {
   return std::string(LUAC_PATH).empty() ? "" : compile_chunk(LUAC_PATH, source);
 }
 
+// An unsigned integer of the chunk's own size and byte order.
+uint64_t read_unsigned(const std::string &chunk, size_t at, size_t size, bool little_endian) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < size; ++i) {
+    auto byte = static_cast<unsigned char>(chunk.at(at + (little_endian ? size - 1 - i : i)));
+    v = v << 8 | byte;
+  }
+  return v;
+}
+
 // The first instruction of the main function, past the header and the
-// function's fixed fields.
+// function's fixed fields, read with the sizes and byte order the header
+// gives (a chunk is made for one kind of machine).
 size_t first_instruction(const std::string &chunk) {
-  uint64_t source_len;
-  std::memcpy(&source_len, chunk.data() + 12, sizeof source_len);
-  return 12 + 8 + source_len + 4 + 4 + 4 + 4;
+  bool little_endian = chunk.at(6) == 1;
+  size_t int_size = static_cast<unsigned char>(chunk.at(7));
+  size_t size_t_size = static_cast<unsigned char>(chunk.at(8));
+  size_t at = 12;  // the header
+  uint64_t source_len = read_unsigned(chunk, at, size_t_size, little_endian);
+  at += size_t_size + static_cast<size_t>(source_len);
+  at += 2 * int_size;  // first and last line
+  at += 4;             // upvalues, parameters, vararg flag, stack size
+  at += int_size;      // number of instructions
+  return at;
 }
 
 enum class Fixture {
@@ -162,6 +180,9 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
     opts.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                        ":allocator_may_return_null=1:max_allocation_size_mb=128");
 #else
+    if (!address_space_limit_works())
+      GTEST_SKIP() << "an address-space limit does not take effect here (qemu-user accepts "
+                      "and ignores it), and this row would allocate without bound";
     opts.address_space = size_t{512} << 20;
 #endif
   }

@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
+#include "hard_doubles.h"
+#include "library_oracle.h"
 #include "sum.h"
 
 namespace {
@@ -18,7 +23,6 @@ struct Conversion {
   int out;
 };
 
-const double kTwo51 = 2251799813685248.0;
 const double kTwo52 = 4503599627370496.0;
 const double kTwo53 = 9007199254740992.0;
 
@@ -82,56 +86,73 @@ TEST(NumberToInt, LargeIntegersWrapLikeInt64Bits) {
   std::mt19937_64 gen(7);
   std::uniform_int_distribution<int64_t> dist(INT64_MIN / 2, INT64_MAX / 2);
   for (int i = 0; i < 100000; ++i) {
-    int64_t v = dist(gen);
-    double d = static_cast<double>(v);  // d is an integer, |d| < 2^62
+    double d = stored(static_cast<double>(dist(gen)));  // an integer, |d| < 2^62
     auto whole = static_cast<int64_t>(d);
     auto want = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
     ASSERT_EQ(number_to_int(d), want) << std::hexfloat << d;
   }
 }
 
+// n doubles from every hard place in turn, always the same ones.
+template <typename Check>
+void for_hard_doubles(int n, Check check) {
+  std::mt19937_64 gen(20261221);
+  auto places = static_cast<int>(Place::kCount);
+  for (int i = 0; i < n; ++i) check(hard_double(gen, static_cast<Place>(i % places)));
+}
+
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 // The x87 sum x + 1.5 * 2^52 has a 64-bit significand, so it keeps x to a
 // 2048th; storing it as a double rounds to an integer, whose low 32 bits
 // the significand holds. Valid for |x| < 2^51.
-int oracle(double x) {
+int x87_oracle(double x) {
   volatile long double sum = static_cast<long double>(x) + 6755399441055744.0L;
-  volatile double stored = static_cast<double>(sum);
-  double d = stored;
+  double d = stored(static_cast<double>(sum));
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   return static_cast<int32_t>(static_cast<uint32_t>(bits & 0xffffffffu));
 }
 
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
-  std::mt19937_64 gen(20261221);
-  std::uniform_real_distribution<double> wide(-kTwo51, kTwo51);
-  std::uniform_real_distribution<double> small(-1e4, 1e4);
-  std::uniform_int_distribution<int64_t> halves(-2000000, 2000000);
-  std::uniform_int_distribution<int> near(-40, 40);
-  std::uniform_int_distribution<uint64_t> bits;
-  for (int i = 0; i < 1200000; ++i) {
-    double x;
-    switch (i % 4) {
-      case 0: x = wide(gen); break;
-      case 1: x = small(gen); break;
-      case 2:  // close to a half, in steps of 2^-16: around the 1/4096 bounds
-        x = static_cast<double>(halves(gen)) + 0.5 + near(gen) / 65536.0;
-        break;
-      default: {  // any bit pattern that is finite and in the oracle's range
-        uint64_t b = bits(gen);
-        std::memcpy(&x, &b, sizeof x);
-        if (!std::isfinite(x)) x = 0;
-        if (std::fabs(x) >= kTwo51) x = std::ldexp(x, 30 - std::ilogb(x));
-      }
-    }
-    ASSERT_EQ(number_to_int(x), oracle(x)) << std::hexfloat << x;
-  }
+  for_hard_doubles(1200000, [](double x) {
+    ASSERT_EQ(number_to_int(x), x87_oracle(x)) << std::hexfloat << x;
+  });
 }
 #else
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
   GTEST_SKIP() << "the oracle needs x87 80-bit long double; this target's long double differs";
 }
 #endif
+
+TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
+  Library lib;
+  if (!lib.rounds_like_x87())
+    GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
+                    "(25.4998 gives " << lib.to_integer(25.4998) << "); the vectors test covers it";
+  for_hard_doubles(1200000, [&lib](double x) {
+    ASSERT_EQ(number_to_int(x), static_cast<int>(lib.to_integer(x))) << std::hexfloat << x;
+  });
+}
+
+// Inputs with the int that the 32-bit x86 library gives, made by
+// ./dev.sh vectors: the proof where no such library or oracle exists.
+TEST(NumberToInt, AgreesWithTheVectorsFrom32BitX86) {
+  std::ifstream file(VECTORS_PATH);
+  ASSERT_TRUE(file) << "cannot read " << VECTORS_PATH;
+  int checked = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string bits_hex;
+    long want = 0;
+    ASSERT_TRUE(fields >> bits_hex >> want) << line;
+    uint64_t bits = std::stoull(bits_hex, nullptr, 16);
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    ASSERT_EQ(number_to_int(x), want) << std::hexfloat << x << " (" << line << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 10000);
+}
 
 }  // namespace

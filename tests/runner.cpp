@@ -137,6 +137,22 @@ bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout
   return false;
 }
 
+bool address_space_limit_works() {
+  static const bool works = [] {
+    pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+      struct rlimit lim = {size_t{256} << 20, size_t{256} << 20};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(1);
+      _exit(std::malloc(size_t{512} << 20) == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return works;
+}
+
 TempDir::TempDir() {
   const char *base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/hosttest.XXXXXX";
@@ -164,11 +180,13 @@ void TempDir::make_dir(const std::string &name) const {
 
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts) {
   std::vector<std::string> argv;
-  const char *wrapper = std::getenv("HOST_TEST_WRAPPER");
-  if (opts.wrap && wrapper) {
-    std::istringstream words(wrapper);
+  auto add_words = [&argv](const char *line) {
+    std::istringstream words(line);
     for (std::string w; words >> w;) argv.push_back(w);
-  }
+  };
+  add_words(HOST_EMULATOR);
+  const char *wrapper = std::getenv("HOST_TEST_WRAPPER");
+  if (opts.wrap && wrapper) add_words(wrapper);
   argv.push_back(exe);
   argv.insert(argv.end(), opts.args.begin(), opts.args.end());
   return argv;

@@ -35,7 +35,8 @@ struct RunOptions {
   std::string input;                // all of standard input, then end of file
   std::vector<std::string> args;    // command-line arguments after the program name
   int timeout_ms = 30000;
-  bool wrap = true;                 // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set
+  bool wrap = true;                 // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set;
+                                    // the build's emulator, if any, always comes first
   bool stdin_closed = false;        // start with no standard input at all
   bool stdout_closed = false;       // start with no standard output at all
   std::string stdout_path;          // standard output to this file instead of a pipe
@@ -99,7 +100,13 @@ class Child {
 // false if exited() says it has gone first, or when timeout passes.
 bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms);
 
-// The wrapper command from HOST_TEST_WRAPPER, split at spaces, then exe.
+// Whether RLIMIT_AS set in a child limits what it can allocate (under
+// qemu-user the limit is accepted and ignored).
+bool address_space_limit_works();
+
+// The emulator the build runs target programs with (HOST_EMULATOR), the
+// wrapper command from HOST_TEST_WRAPPER if opts.wrap, each split at
+// spaces, then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
 
 // argv for execv: pointers into words, then a null.
