@@ -44,9 +44,12 @@ struct Outcome {
 Outcome run_refusing(const Program &p, unsigned long k, bool once) {
   TempDir dir;
   dir.write(p.script_name, p.script);
-  RunOptions opts = input("").unwrapped();
+  RunOptions opts = input("").unwrapped();  // the count is the program's, not valgrind's
   opts.timeout_ms = 20000;
-  opts.env = {"LD_PRELOAD=" FAILING_ALLOC_PATH, "FAIL_ALLOC_AT=" + std::to_string(k),
+  // qemu-user would preload the library into itself: hand it to the guest.
+  std::string preload = "LD_PRELOAD=" FAILING_ALLOC_PATH;
+  if (std::string(HOST_EMULATOR).rfind("qemu-", 0) == 0) preload = "QEMU_SET_ENV=" + preload;
+  opts.env = {preload, "FAIL_ALLOC_AT=" + std::to_string(k),
               std::string("FAIL_ALLOC_ONCE=") + (once ? "1" : "0"),
               "FAIL_ALLOC_REPORT=" + dir.file("report")};
   Outcome o;
