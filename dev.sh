@@ -8,6 +8,8 @@
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
 #   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64 or s390x), in build-ARCH/
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
+#   ./dev.sh package   a Debian package of the default build, into dist/, checked by lintian
+#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -187,12 +189,24 @@ case "${1:-}" in
     mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
     wc -l tests/conversion_vectors.txt
     ;;
+  package)
+    install_packages "${packages[@]}" dpkg-dev file lintian
+    cmake --preset default -DCMAKE_INSTALL_PREFIX=/usr "${werror[@]}" >/dev/null
+    cmake --build --preset default -j "$(nproc)"
+    rm -rf dist build/_CPack_Packages
+    (cd build && cpack -G DEB >/dev/null)
+    mkdir -p dist
+    mv build/*.deb dist/
+    ls dist/*.deb
+    # Errors fail the build; warnings are listed.
+    lintian --fail-on error --info dist/*.deb
+    ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 // The least a host can do, for the benchmark to measure the hosts against.
 //   bench_floor              create the state, open the libraries, close it
-//   bench_floor script.lua   the same, with a global average that ignores its
-//                            arguments and returns two numbers, running the script
+//   bench_floor script.lua   the same, running the script with a global
+//                            average that ignores its arguments and
+//                            returns two numbers
 #include <lua.hpp>
 
 static int two_numbers(lua_State *state) {

@@ -5,7 +5,8 @@
 #include "frame.h"
 
 /* With no arguments the average is 0/0: IEEE arithmetic makes it a NaN. */
-static_assert(std::numeric_limits<lua_Number>::is_iec559, "average relies on IEEE doubles");
+static_assert(std::numeric_limits<lua_Number>::is_iec559,
+              "average relies on IEEE doubles");
 
 int average(lua_State *state) {
   int n = lua_gettop(state);

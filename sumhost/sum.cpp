@@ -16,7 +16,7 @@ static double round_twice(double n) {
   return std::nearbyint(in_2048ths / 2048.0);
 }
 
-/* Two's complement reduction of an integral double; casts only values that fit. */
+/* Two's complement reduction of an integral double; casts only what fits. */
 static int wrap_to_int(double whole) {
   double m = std::fmod(whole, two_pow_32); /* exact, in (-2^32, 2^32) */
   if (m < 0)

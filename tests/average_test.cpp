@@ -59,7 +59,7 @@ TEST_F(Average, ReturnsAverageThenSum) {
       {"'12abc', 6", 3, 6},  // a string must read as a number as a whole
       {"' 0x10 ', true, {}, print", 4, 16},
       {"-1.5, 0.25", -0.625, -1.25},
-      {"0.5, '0.25', 2.5, 0.75", 1, 4},  // read as doubles, not as integers
+      {"0.5, '0.25', 2.5, 0.75", 1, 4},      // read as doubles, not as integers
       {"1e308, 1e308", INFINITY, INFINITY},  // the total overflows; no error
   };
   for (const auto &c : cases) {

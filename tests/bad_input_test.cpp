@@ -110,8 +110,8 @@ const Row kRows[] = {
     {"SumErrorTableInScript", "sumhost", Fixture::kFile, kAdd + "error({})", "\n", kSumLine, "", 0},
     {"SumErrorNilInAdd", "sumhost", Fixture::kFile, "function add() error() end", "\n", "",
      panic("(null)"), 1},
-    {"SumErrorNumberInAdd", "sumhost", Fixture::kFile, "function add() error(-7, 0) end", "\n",
-     "", panic("-7"), 1},
+    {"SumErrorNumberInAdd", "sumhost", Fixture::kFile, "function add() error(-7, 0) end", "\n", "",
+     panic("-7"), 1},
     {"SumMemoryInScript", "sumhost", Fixture::kFile,
      kAdd + "local s = 'x' while true do s = s .. s end\n", "\n", kSumLine, "", 0, true},
     {"SumMemoryInAdd", "sumhost", Fixture::kFile,
@@ -138,12 +138,12 @@ const Row kRows[] = {
     {"MeanErrorNil", "meanhost", Fixture::kFile, "error(nil)", "\n", "", "", 0},
     {"MeanErrorNumber", "meanhost", Fixture::kFile, "error(3)", "\n", "", "", 0},
     {"MeanMemory", "meanhost", Fixture::kFile,
-     "print('start')\nlocal s = 'x' while true do s = s .. s end\nprint('never')", "\n",
-     "start\n", "", 0, true},
-    {"MeanReadsAllInput", "meanhost", Fixture::kFile, "print(#io.read('*a'))", "abc\ndef\n",
-     "8\n", "", 0},
-    {"MeanInputClosed", "meanhost", Fixture::kFile, "print(io.read('*l'))", "", "nil\tBad file descriptor\t9\n", "", 0,
-     false, true},
+     "print('start')\nlocal s = 'x' while true do s = s .. s end\nprint('never')", "\n", "start\n",
+     "", 0, true},
+    {"MeanReadsAllInput", "meanhost", Fixture::kFile, "print(#io.read('*a'))", "abc\ndef\n", "8\n",
+     "", 0},
+    {"MeanInputClosed", "meanhost", Fixture::kFile, "print(io.read('*l'))", "",
+     "nil\tBad file descriptor\t9\n", "", 0, false, true},
 };
 
 const char *path_of(const std::string &program) {
@@ -166,7 +166,8 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
     ASSERT_GT(chunk.size(), 40u);
     if (row.fixture == Fixture::kTruncated) chunk.resize(chunk.size() / 2);
     if (row.fixture == Fixture::kBadVersion) chunk[4] = 0x52;
-    if (row.fixture == Fixture::kBadOpcode) chunk.replace(first_instruction(chunk), 4, "\xff\xff\xff\xff");
+    if (row.fixture == Fixture::kBadOpcode)
+      chunk.replace(first_instruction(chunk), 4, "\xff\xff\xff\xff");
     dir.write(name, chunk);
   }
 
@@ -190,8 +191,9 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
 #ifdef UNDER_SANITIZERS
   // The sanitizer announces each allocation it refuses; nothing else may appear.
   if (row.limit_memory)
-    r.err = std::regex_replace(r.err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
-                                                 "allocate 0x[0-9a-f]+ bytes\n"),
+    r.err = std::regex_replace(r.err,
+                               std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
+                                          "allocate 0x[0-9a-f]+ bytes\n"),
                                "");
 #endif
   expect_ended(r, row.out + (row.status == 0 ? kPrompt : ""), row.err, row.status);
@@ -214,7 +216,8 @@ void PrintTo(const Sink &s, std::ostream *os) { *os << s.name; }
 
 const char kUnbuffered[] = "io.stdout:setvbuf('no')\n";
 const std::string kSumFull = "sumhost: cannot write to standard output: No space left on device\n";
-const std::string kMeanFull = "meanhost: cannot write to standard output: No space left on device\n";
+const std::string kMeanFull =
+    "meanhost: cannot write to standard output: No space left on device\n";
 
 const Sink kSinks[] = {
     {"SumToFullDevice", "sumhost", false, "", false, kSumFull},
@@ -240,8 +243,8 @@ TEST_P(LostOutput, FailsWithOneLine) {
     opts.stdout_path = "/dev/full";
   opts.stdin_closed = s.stdin_closed;
   std::string setup = s.setup;
-  RunResult r = run_with_files(
-      path_of(s.program), {{"add.lua", setup + kAdd}, {"avg.lua", setup + kMeanPrints}}, opts);
+  RunResult r = run_with_files(path_of(s.program),
+                               {{"add.lua", setup + kAdd}, {"avg.lua", setup + kMeanPrints}}, opts);
   EXPECT_EQ(r.err, s.err);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);

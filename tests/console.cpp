@@ -65,7 +65,8 @@ bool Terminal::exited() {
 }
 
 bool Terminal::waits_for_input(int timeout_ms) {
-  return ::waits_for_input(pid_, [this] { return exited(); }, timeout_ms);
+  return ::waits_for_input(
+      pid_, [this] { return exited(); }, timeout_ms);
 }
 
 int Terminal::wait(int timeout_ms) {

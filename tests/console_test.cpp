@@ -1,11 +1,12 @@
 // The closing prompt reaches the reader before the program blocks on input,
 // and the program then waits for one character.
+#include "console.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "console.h"
 #include "runner.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -114,9 +114,8 @@ int x87_oracle(double x) {
 }
 
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
-  for_hard_doubles(1200000, [](double x) {
-    ASSERT_EQ(number_to_int(x), x87_oracle(x)) << std::hexfloat << x;
-  });
+  for_hard_doubles(
+      1200000, [](double x) { ASSERT_EQ(number_to_int(x), x87_oracle(x)) << std::hexfloat << x; });
 }
 #else
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
@@ -128,7 +127,8 @@ TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
   Library lib;
   if (!lib.rounds_like_x87())
     GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
-                    "(25.4998 gives " << lib.to_integer(25.4998) << "); the vectors test covers it";
+                    "(25.4998 gives "
+                 << lib.to_integer(25.4998) << "); the vectors test covers it";
   for_hard_doubles(1200000, [&lib](double x) {
     ASSERT_EQ(number_to_int(x), static_cast<int>(lib.to_integer(x))) << std::hexfloat << x;
   });

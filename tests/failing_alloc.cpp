@@ -72,12 +72,7 @@ extern "C" {
 
 void *malloc(size_t size) { return refuse() ? nullptr : __libc_malloc(size); }
 
-void *calloc(size_t count, size_t size) {
-  return refuse() ? nullptr : __libc_calloc(count, size);
-}
+void *calloc(size_t count, size_t size) { return refuse() ? nullptr : __libc_calloc(count, size); }
 
-void *realloc(void *block, size_t size) {
-  return refuse() ? nullptr : __libc_realloc(block, size);
-}
-
+void *realloc(void *block, size_t size) { return refuse() ? nullptr : __libc_realloc(block, size); }
 }

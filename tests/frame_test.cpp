@@ -1,9 +1,10 @@
 // The host frame and call_add on a real interpreter state.
+#include "frame.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frame.h"
 #include "runner.h"
 #include "sum.h"
 
@@ -58,7 +59,8 @@ TEST_F(Frame, FailuresLeaveOneMessage) {
   } cases[] = {
       {"done = true\nx = = 1", "chunk.lua:2: unexpected symbol near '='"},
       {"done = true\nerror('stop')", "chunk.lua:2: stop"},
-      {"done = true\nlocal t = nil\nreturn t.x", "chunk.lua:3: attempt to index local 't' (a nil value)"},
+      {"done = true\nlocal t = nil\nreturn t.x",
+       "chunk.lua:3: attempt to index local 't' (a nil value)"},
   };
   for (const auto &c : cases) {
     lua_settop(L, 0);

@@ -38,8 +38,7 @@ inline double hard_double(std::mt19937_64 &gen, Place place) {
   double x = 0;
   switch (place) {
     case Place::kNearHalf:  // a half, off by a few 65536ths
-      x = random_whole(gen, 40) + 0.5 +
-          std::uniform_int_distribution<int>(-40, 40)(gen) / 65536.0;
+      x = random_whole(gen, 40) + 0.5 + std::uniform_int_distribution<int>(-40, 40)(gen) / 65536.0;
       break;
     case Place::kHalfBound: {  // a 4096th from a half, a few doubles either way
       double side = std::uniform_int_distribution<int>(0, 1)(gen) ? 1.0 : -1.0;
@@ -58,7 +57,8 @@ inline double hard_double(std::mt19937_64 &gen, Place place) {
       uint64_t b = gen();
       std::memcpy(&x, &b, sizeof x);
       if (!std::isfinite(x)) x = 0;
-      if (std::fabs(x) >= 1) x = std::ldexp(x, std::uniform_int_distribution<int>(0, 50)(gen) - std::ilogb(x));
+      if (std::fabs(x) >= 1)
+        x = std::ldexp(x, std::uniform_int_distribution<int>(0, 50)(gen) - std::ilogb(x));
       if (std::fabs(x) >= kTwo51) x = std::ldexp(x, -1);
       break;
     }

@@ -16,8 +16,9 @@ int main() {
     std::fprintf(stderr, "make_vectors: this library does not round the 32-bit x86 way\n");
     return 1;
   }
-  std::printf("# lua_tointeger of Lua 5.1 on 32-bit x86 (x87): the bits of a double in hex,\n"
-              "# then the int it gives. Made by ./dev.sh vectors; do not edit.\n");
+  std::printf(
+      "# lua_tointeger of Lua 5.1 on 32-bit x86 (x87): the bits of a double in hex,\n"
+      "# then the int it gives. Made by ./dev.sh vectors; do not edit.\n");
   std::mt19937_64 gen(51);
   auto places = static_cast<int>(Place::kCount);
   for (int i = 0; i < 12000; ++i) {

@@ -1,9 +1,8 @@
 #include "runner.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -64,9 +63,7 @@ bool drain(int fd, std::string &into) {
   }
 }
 
-void set_nonblocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 std::string read_proc(pid_t pid, const char *what) {
   return read_file("/proc/" + std::to_string(pid) + "/" + what);
@@ -162,9 +159,7 @@ TempDir::TempDir() {
   path_ = buf.data();
 }
 
-TempDir::~TempDir() {
-  nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
+TempDir::~TempDir() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
 void TempDir::write(const std::string &name, const std::string &content) const {
   std::ofstream f(file(name), std::ios::binary);
@@ -304,7 +299,8 @@ bool Child::exited() {
 }
 
 bool Child::waits_for_input(int timeout_ms) {
-  return ::waits_for_input(pid_, [this] { return exited(); }, timeout_ms);
+  return ::waits_for_input(
+      pid_, [this] { return exited(); }, timeout_ms);
 }
 
 RunResult Child::wait(int timeout_ms) {

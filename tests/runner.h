@@ -32,20 +32,29 @@ class TempDir {
 };
 
 struct RunOptions {
-  std::string input;                // all of standard input, then end of file
-  std::vector<std::string> args;    // command-line arguments after the program name
+  std::string input;              // all of standard input, then end of file
+  std::vector<std::string> args;  // command-line arguments after the program name
   int timeout_ms = 30000;
-  bool wrap = true;                 // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set;
-                                    // the build's emulator, if any, always comes first
-  bool stdin_closed = false;        // start with no standard input at all
-  bool stdout_closed = false;       // start with no standard output at all
-  std::string stdout_path;          // standard output to this file instead of a pipe
-  size_t address_space = 0;         // RLIMIT_AS for the child, if not 0
-  std::vector<std::string> env;     // NAME=value, set in the child
+  bool wrap = true;              // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set;
+                                 // the build's emulator, if any, always comes first
+  bool stdin_closed = false;     // start with no standard input at all
+  bool stdout_closed = false;    // start with no standard output at all
+  std::string stdout_path;       // standard output to this file instead of a pipe
+  size_t address_space = 0;      // RLIMIT_AS for the child, if not 0
+  std::vector<std::string> env;  // NAME=value, set in the child
 
-  RunOptions &with_input(std::string s) { input = std::move(s); return *this; }
-  RunOptions &with_args(std::vector<std::string> a) { args = std::move(a); return *this; }
-  RunOptions &unwrapped() { wrap = false; return *this; }
+  RunOptions &with_input(std::string s) {
+    input = std::move(s);
+    return *this;
+  }
+  RunOptions &with_args(std::vector<std::string> a) {
+    args = std::move(a);
+    return *this;
+  }
+  RunOptions &unwrapped() {
+    wrap = false;
+    return *this;
+  }
 };
 
 inline RunOptions input(std::string s) { return RunOptions().with_input(std::move(s)); }
@@ -53,8 +62,8 @@ inline RunOptions input(std::string s) { return RunOptions().with_input(std::mov
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;       // exit status, or -1 when ended by a signal
-  int signal = 0;        // the signal that ended it, or 0
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;   // the signal that ended it, or 0
   bool timed_out = false;
 };
 
@@ -79,7 +88,7 @@ class Child {
   // written while the test reads or waits.
   void send(const std::string &data);
   void close_input();  // end of file once everything queued is written
-  bool exited();  // without waiting
+  bool exited();       // without waiting
   // True once the program is seen blocked reading its standard input.
   bool waits_for_input(int timeout_ms);
   RunResult wait(int timeout_ms);

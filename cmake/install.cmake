@@ -1,0 +1,55 @@
+# cmake --install: the programs, a man page for each, and the README with
+# the example scripts in the package's doc folder; and a Debian package of
+# the same files through CPack.
+include(GNUInstallDirs)
+
+set(HOST_MAINTAINER "The lua-hosts developers <maintainers@lua-hosts.invalid>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+install(TARGETS sumhost meanhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Man pages carry the version and the doc folder; they are installed
+# compressed, as man reads them and Debian wants them.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+foreach(page sumhost.1 meanhost.1)
+  configure_file(man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+                     COMMAND ${GZIP_PROGRAM} -9nf -k ${page}
+                     DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
+                     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man VERBATIM)
+  list(APPEND man_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+                   COMMAND ${GZIP_PROGRAM} -9nf -k changelog
+                   DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/doc VERBATIM)
+add_custom_target(install_files ALL DEPENDS ${man_pages} ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/add.lua examples/avg.lua DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${HOST_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console programs embedding Lua 5.1 in both directions")
+# CPack indents each line and turns the empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "sumhost runs add.lua from the current directory, calls the add function
+it defines with 10 and 15 and prints the result as an integer; meanhost
+gives scripts the host function average, which returns the average and
+the sum of its arguments, and runs avg.lua. Both end with a prompt that
+waits for Enter.
+
+They are small examples of the two directions of the boundary between a
+host program and a script: values cross on the interpreter's stack.")
+set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
