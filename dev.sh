@@ -201,6 +201,22 @@ case "${1:-}" in
     # Errors fail the build; warnings are listed.
     lintian --fail-on error --info dist/*.deb
     ;;
+  lint)
+    install_packages "${packages[@]}" clang-format clang-tidy shellcheck groff-base
+    cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
+    mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+    clang-format --dry-run -Werror "${sources[@]}"
+    # g++ needs no -std flag for C++17, so the compile commands carry none.
+    printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
+      xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
+        2> >(grep -v "warnings generated" >&2)
+    shellcheck dev.sh .ci/run bench/run.sh
+    for page in build/man/*.1; do
+      groff -ww -z -man "$page"  # warnings go to stderr
+      [ -z "$(groff -ww -z -man "$page" 2>&1)" ]
+    done
+    echo "lint: clean"
+    ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
     bash bench/run.sh

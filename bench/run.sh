@@ -41,7 +41,7 @@ peak_kib() {
   local program=$1 name=$2 script=$3 dir
   dir=$(mktemp -d "$work/mem.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
-  for _ in $(seq 21); do
+  for ((run = 0; run < 21; run++)); do
     (cd "$dir" && /usr/bin/time -f %M "$program" </dev/null 2>&1 >/dev/null)
   done | sort -n | sed -n 11p
 }
@@ -82,6 +82,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(uname -m)," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')."
   echo
+  declare -A start c_floor c_host c_pure c_plain  # by program_mode, or by mode
   echo "### Start-up, whole process (instructions)"
   echo
   echo "| program | shared Lua | static Lua | shared / floor | static / floor |"
@@ -93,15 +94,15 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
     echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$i_floor") | $(ratio "$st" "$i_floor") |"
-    eval "start_${p}_shared=$sh start_${p}_static=$st"
+    start[${p}_shared]=$sh start[${p}_static]=$st
   done
   i_floor_static=$(instructions "${floor/shared/static}" "" "")
   echo "| floor (state, libraries, close) | $i_floor | $i_floor_static | 1.000 | $(ratio "$i_floor_static" "$i_floor") |"
   echo "| \`lua5.1 -e\` add(10, 15) | $i_lua | | $(ratio "$i_lua" "$i_floor") | |"
   echo
   echo "Against the floor of the same link mode: \`sumhost\`" \
-    "$(ratio "$start_sumhost_shared" "$i_floor") shared, $(ratio "$start_sumhost_static" "$i_floor_static") static;" \
-    "\`meanhost\` $(ratio "$start_meanhost_shared" "$i_floor") shared, $(ratio "$start_meanhost_static" "$i_floor_static") static."
+    "$(ratio "${start[sumhost_shared]}" "$i_floor") shared, $(ratio "${start[sumhost_static]}" "$i_floor_static") static;" \
+    "\`meanhost\` $(ratio "${start[meanhost_shared]}" "$i_floor") shared, $(ratio "${start[meanhost_static]}" "$i_floor_static") static."
   echo
   echo "### One call of average(1, 2, 3, 4, 5) (instructions per call, loop of $N)"
   echo
@@ -110,22 +111,23 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     f=$root/build-bench/$m/bin/bench_floor
     f_empty=$(instructions "$f" s.lua "" s.lua)
     f_loop=$(instructions "$f" s.lua "$loop" s.lua)
-    eval "c_floor_$m=$(per_call "$f_loop" "$f_empty" $N)"
+    c_floor[$m]=$(per_call "$f_loop" "$f_empty" $N)
     m_empty=$(instructions "$mean" avg.lua "")
     m_loop=$(instructions "$mean" avg.lua "$loop")
     p_empty=$(instructions "$mean" avg.lua "$pure_avg")
     p_loop=$(instructions "$mean" avg.lua "$pure_avg$loop")
     q_empty=$(instructions "$mean" avg.lua "$plain_avg")
     q_loop=$(instructions "$mean" avg.lua "$plain_avg$loop")
-    eval "c_host_$m=$(per_call "$m_loop" "$m_empty" $N) c_pure_$m=$(per_call "$p_loop" "$p_empty" $N)"
-    eval "c_plain_$m=$(per_call "$q_loop" "$q_empty" $N)"
+    c_host[$m]=$(per_call "$m_loop" "$m_empty" $N)
+    c_pure[$m]=$(per_call "$p_loop" "$p_empty" $N)
+    c_plain[$m]=$(per_call "$q_loop" "$q_empty" $N)
   done
   echo "| callee | shared Lua | static Lua | \`average\` / this, shared | static |"
   echo "|---|---:|---:|---:|---:|"
-  echo "| \`average\` in \`meanhost\` | $c_host_shared | $c_host_static | 1.000 | 1.000 |"
-  echo "| C function that only returns two numbers (floor) | $c_floor_shared | $c_floor_static | $(ratio "$c_host_shared" "$c_floor_shared") | $(ratio "$c_host_static" "$c_floor_static") |"
-  echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | $c_pure_shared | $c_pure_static | $(ratio "$c_host_shared" "$c_pure_shared") | $(ratio "$c_host_static" "$c_pure_static") |"
-  echo "| pure-Lua average with select alone (errors on non-numbers) | $c_plain_shared | $c_plain_static | $(ratio "$c_host_shared" "$c_plain_shared") | $(ratio "$c_host_static" "$c_plain_static") |"
+  echo "| \`average\` in \`meanhost\` | ${c_host[shared]} | ${c_host[static]} | 1.000 | 1.000 |"
+  echo "| C function that only returns two numbers (floor) | ${c_floor[shared]} | ${c_floor[static]} | $(ratio "${c_host[shared]}" "${c_floor[shared]}") | $(ratio "${c_host[static]}" "${c_floor[static]}") |"
+  echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | ${c_pure[shared]} | ${c_pure[static]} | $(ratio "${c_host[shared]}" "${c_pure[shared]}") | $(ratio "${c_host[static]}" "${c_pure[static]}") |"
+  echo "| pure-Lua average with select alone (errors on non-numbers) | ${c_plain[shared]} | ${c_plain[static]} | $(ratio "${c_host[shared]}" "${c_plain[shared]}") | $(ratio "${c_host[static]}" "${c_plain[static]}") |"
   mean=$root/build-bench/$default_mode/bin/meanhost
   mode_floor=$root/build-bench/$default_mode/bin/bench_floor
   echo
@@ -169,24 +171,20 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---|"
   for p in sumhost meanhost; do
     for m in shared static; do
-      v=start_${p}_$m
-      r=$(ratio "${!v}" "$i_floor")
+      r=$(ratio "${start[${p}_$m]}" "$i_floor")
       echo "| \`$p\` ($m) start-up ≤ 1.03 × floor | $r | $(verdict "$r" 1.03) |"
     done
   done
   for m in shared static; do
-    v=start_sumhost_$m
-    r=$(ratio "${!v}" "$i_lua")
+    r=$(ratio "${start[sumhost_$m]}" "$i_lua")
     echo "| \`sumhost\` ($m) start-up ≤ 0.55 × \`lua5.1 -e\` | $r | $(verdict "$r" 0.55) |"
   done
   for m in shared static; do
-    v=c_host_$m w=c_floor_$m
-    r=$(ratio "${!v}" "${!w}")
+    r=$(ratio "${c_host[$m]}" "${c_floor[$m]}")
     echo "| one \`average\` call ($m) ≤ 1.45 × floor | $r | $(verdict "$r" 1.45) |"
   done
   for m in shared static; do
-    v=c_host_$m w=c_pure_$m
-    r=$(ratio "${!v}" "${!w}")
+    r=$(ratio "${c_host[$m]}" "${c_pure[$m]}")
     echo "| one \`average\` call ($m) ≤ 0.12 × pure Lua | $r | $(verdict "$r" 0.12) |"
   done
 } | tee "$work/results.md"

@@ -10,10 +10,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+// The C library's own allocator, under the names glibc exports it by.
 extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
+void *__libc_malloc(size_t size);                // NOLINT(bugprone-reserved-identifier)
+void *__libc_calloc(size_t nmemb, size_t size);  // NOLINT(bugprone-reserved-identifier)
+void *__libc_realloc(void *ptr, size_t size);    // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace {
@@ -72,7 +73,12 @@ extern "C" {
 
 void *malloc(size_t size) { return refuse() ? nullptr : __libc_malloc(size); }
 
-void *calloc(size_t count, size_t size) { return refuse() ? nullptr : __libc_calloc(count, size); }
+// The parameters are named as in <stdlib.h>, whose names are reserved.
+void *calloc(size_t __nmemb, size_t __size) {  // NOLINT(bugprone-reserved-identifier)
+  return refuse() ? nullptr : __libc_calloc(__nmemb, __size);
+}
 
-void *realloc(void *block, size_t size) { return refuse() ? nullptr : __libc_realloc(block, size); }
+void *realloc(void *__ptr, size_t __size) {  // NOLINT(bugprone-reserved-identifier)
+  return refuse() ? nullptr : __libc_realloc(__ptr, __size);
+}
 }

@@ -58,8 +58,7 @@ bool drain(int fd, std::string &into) {
     }
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN) return true;
-    return false;
+    return errno == EAGAIN;
   }
 }
 
