@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "runner.h"
 #include "sum.h"
+#include "temp_dir.h"
 
 namespace {
 

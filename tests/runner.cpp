@@ -1,12 +1,10 @@
 #include "runner.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +20,6 @@ namespace {
 
 [[noreturn]] void fail(const std::string &what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-  return ::remove(path);
 }
 
 // A child that exits early must not kill the test with SIGPIPE. And when the
@@ -147,29 +141,6 @@ bool address_space_limit_works() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }();
   return works;
-}
-
-TempDir::TempDir() {
-  const char *base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/hosttest.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) fail("mkdtemp");
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-
-void TempDir::write(const std::string &name, const std::string &content) const {
-  std::ofstream f(file(name), std::ios::binary);
-  f << content;
-  if (!f) throw std::runtime_error("cannot write " + file(name));
-}
-
-std::string TempDir::read(const std::string &name) const { return read_file(file(name)); }
-
-void TempDir::make_dir(const std::string &name) const {
-  if (::mkdir(file(name).c_str(), 0755) != 0) fail("mkdir");
 }
 
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts) {
@@ -356,13 +327,6 @@ RunResult run_with_files(const std::string &exe, const std::map<std::string, std
   TempDir dir;
   for (const auto &[name, content] : files) dir.write(name, content);
   return run_in(dir, exe, opts);
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status) {

@@ -11,25 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+
 // The closing prompt both programs end with: 19 characters and two Big5 bytes.
 constexpr char kPrompt[] = "Press enter to exit\xA1\x4B";
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-  void write(const std::string &name, const std::string &content) const;
-  std::string read(const std::string &name) const;
-  void make_dir(const std::string &name) const;
-
- private:
-  std::string path_;
-};
 
 struct RunOptions {
   std::string input;              // all of standard input, then end of file
@@ -129,7 +114,5 @@ void expect_ended(const RunResult &r, const std::string &out, const std::string 
 
 // source precompiled by luac; empty if luac fails.
 std::string compile_chunk(const std::string &luac, const std::string &source);
-
-std::string read_file(const std::string &path);
 
 #endif
