@@ -7,6 +7,7 @@
 #   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
 #   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64 or s390x), in build-ARCH/
+#   ./dev.sh test-windows  the programs for 64-bit Windows, tested under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
 #   ./dev.sh package   a Debian package of the default build, into dist/, checked by lintian
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
@@ -56,16 +57,18 @@ as_root() {
 }
 
 # apt-get with lists and a cache of its own under $1, made from the
-# machine's own sources: it fetches packages of other architectures (or
-# sources) without touching the machine's apt state.
+# machine's own sources as entries of type $2 (deb, or deb-src for source
+# packages): it fetches packages of other architectures, or sources,
+# without touching the machine's apt state.
 private_apt() {
-  local dir=$1 f
-  shift
+  local dir=$1 type=$2 f
+  shift 2
   mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] && cp "$f" "$dir/parts/"
+  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
+    [ -e "$f" ] || continue
+    sed -e "s/^Types: deb\$/Types: $type/" -e "s/^deb /$type /" "$f" >"$dir/parts/$(basename "$f")"
   done
-  [ -e /etc/apt/sources.list ] && cp /etc/apt/sources.list "$dir/parts/machine.list"
+  [ -e "$dir/parts/sources.list" ] && mv "$dir/parts/sources.list" "$dir/parts/machine.list"
   apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/parts" \
     -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" \
     -o APT::Sandbox::User=root "$@"
@@ -107,8 +110,9 @@ setup_arch() {
   [ -e "$root/.unpacked" ] && return 0
   local apt_dir=$PWD/build-$arch/apt
   mkdir -p "$apt_dir/debs" "$root"
-  private_apt "$apt_dir" -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
-  (cd "$apt_dir/debs" && private_apt "$apt_dir" -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
+  private_apt "$apt_dir" deb -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
+  (cd "$apt_dir/debs" &&
+    private_apt "$apt_dir" deb -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
   for f in "$apt_dir"/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
   touch "$root/.unpacked"
 }
@@ -125,6 +129,52 @@ memcheck() {
   # error or a definite leak changes its status and stderr, failing the case.
   HOST_TEST_WRAPPER="$memcheck" ctest --preset "$preset" -j "$(nproc)" \
     -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
+}
+
+# Lua 5.1 and GoogleTest for Windows, into build-windows/deps, once: Lua
+# from Debian's own source package (with Debian's patches), GoogleTest from
+# the sources that Debian's googletest package installs.
+windows_deps() {
+  local top=$PWD/build-windows deps=$PWD/build-windows/deps
+  install_packages "${packages[@]}" g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev
+  if [ ! -e "$deps/lib/liblua5.1.a" ]; then
+    local src=$top/lua-source obj=$top/lua-objects
+    rm -rf "$src" "$obj"
+    mkdir -p "$src" "$obj" "$deps/lib" "$deps/include"
+    private_apt "$top/apt" deb-src update >/dev/null
+    (cd "$src" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
+    src=$(echo "$src"/lua5.1-*)
+    # The library is all of src/ but the stand-alone interpreter and compiler.
+    local sources
+    mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
+    (cd "$obj" && x86_64-w64-mingw32-gcc-posix -O2 -c "${sources[@]}")
+    x86_64-w64-mingw32-ar rcs "$deps/lib/liblua5.1.a" "$obj"/*.o
+    cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
+  fi
+  if [ ! -e "$deps/lib/cmake/GTest" ]; then
+    cmake -S /usr/src/googletest -B "$top/googletest" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" -DBUILD_GMOCK=OFF \
+      -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    cmake --build "$top/googletest" -j "$(nproc)" >/dev/null
+    cmake --install "$top/googletest" >/dev/null
+  fi
+}
+
+# The Windows programs and unit tests under Wine, and the black-box tests
+# from a Linux build against the .exe files. One Wine server serves the
+# whole run, started before the tests and stopped after them, so that no
+# test's pipes are inherited by Wine's background services.
+test_windows() {
+  windows_deps
+  build windows
+  export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  wineserver -k 2>/dev/null || true  # one left by an earlier run that was stopped
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  (cd examples && /usr/lib/wine/wine64 ../build-windows/bin/sumhost.exe </dev/null >/dev/null)
+  ctest --preset windows -j "$(nproc)"
+  build windows-tests
+  ctest --preset windows-tests -j "$(nproc)"
 }
 
 test_arch() {
@@ -181,6 +231,9 @@ case "${1:-}" in
     triplet_of "$2" >/dev/null
     test_arch "$2"
     ;;
+  test-windows)
+    test_windows
+    ;;
   vectors)
     setup_arch i386
     cmake --preset i386 >/dev/null
@@ -202,7 +255,7 @@ case "${1:-}" in
     lintian --fail-on error --info dist/*.deb
     ;;
   lint)
-    install_packages "${packages[@]}" clang-format clang-tidy shellcheck groff-base
+    install_packages "${packages[@]}" git clang-format clang-tidy shellcheck groff-base
     cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
     clang-format --dry-run -Werror "${sources[@]}"
@@ -222,7 +275,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

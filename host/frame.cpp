@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,27 @@ lua_State *L;
 /* errno of the host's last failed write to standard output, or 0 */
 static int stdout_errno;
 
-void keep_write_error(int result) {
-  if (result < 0)
+/*
+** errno is cleared before each host write and read after it: some C
+** libraries report a failed write only through errno and the error flag,
+** and still return a count.
+*/
+static void keep_write_error(int result) {
+  if ((result < 0 || ferror(stdout)) && errno != 0)
     stdout_errno = errno;
+}
+
+void print_out(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  errno = 0;
+  keep_write_error(vprintf(format, args));
+  va_end(args);
+}
+
+static void flush_out() {
+  errno = 0;
+  keep_write_error(fflush(stdout));
 }
 
 void open_interpreter() {
@@ -40,8 +59,8 @@ void close_interpreter() {
 
 void wait_for_enter() {
   /* the last two bytes are a horizontal ellipsis in the Big5 code page */
-  keep_write_error(printf("Press enter to exit\xA1\x4B"));
-  keep_write_error(fflush(stdout)); /* no line end: show it before blocking */
+  print_out("Press enter to exit\xA1\x4B");
+  flush_out(); /* no line end: show it before blocking */
   getchar();
 }
 
@@ -50,7 +69,7 @@ void wait_for_enter() {
 ** host's writes come last, so their reason is the one to name, if any.
 */
 int output_status(const char *program) {
-  keep_write_error(fflush(stdout));
+  flush_out();
   if (!ferror(stdout))
     return EXIT_SUCCESS;
   if (stdout_errno != 0)

@@ -16,8 +16,14 @@ void run_script_file(const char *name);
 void close_interpreter();
 void wait_for_enter();
 
-/* After a write to standard output: keep errno if result is negative. */
-void keep_write_error(int result);
+/*
+** printf for the host's own output: when the write fails, the reason is
+** kept for output_status.
+*/
+#ifdef __GNUC__
+__attribute__((format(printf, 1, 2)))
+#endif
+void print_out(const char *format, ...);
 
 /*
 ** The exit status: EXIT_SUCCESS, or EXIT_FAILURE after one line on standard

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "frame.h"
 #include "sum.h"
 
@@ -7,7 +5,7 @@ int main() {
   open_interpreter();
   run_script_file("add.lua");
   int sum = call_add(10, 15);
-  keep_write_error(printf("The sum is %d\n", sum));
+  print_out("The sum is %d\n", sum);
   close_interpreter();
   wait_for_enter();
   return output_status("sumhost");

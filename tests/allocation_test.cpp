@@ -78,6 +78,7 @@ TEST_P(AllocationFailure, EveryPointEndsCleanly) {
 #ifdef UNDER_SANITIZERS
   GTEST_SKIP() << "AddressSanitizer owns malloc: an interposed one cannot refuse allocations";
 #endif
+  if (kWindowsTarget) GTEST_SKIP() << "LD_PRELOAD cannot reach into a Windows program";
   const Program &p = GetParam();
   Outcome normal = run_refusing(p, 0, false);
   ASSERT_EQ(classify(normal.run), "prompt");

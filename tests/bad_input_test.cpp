@@ -36,7 +36,7 @@ std::string repeated(const std::string &line, int times) {
 
 // A precompiled chunk of source, made by luac; empty when luac is missing.
 std::string compiled(const std::string &source) {
-  return std::string(LUAC_PATH).empty() ? "" : compile_chunk(LUAC_PATH, source);
+  return std::string(LUAC_PATH).empty() ? "" : compile_chunk(LUAC_PATH, LUAC_EMULATOR, source);
 }
 
 // An unsigned integer of the chunk's own size and byte order.
@@ -91,6 +91,8 @@ void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
 const std::string kAdd = "function add(a, b) return a + b end\n";
 const std::string kNilCall = panic("attempt to call a nil value");
 const std::string kMeanPrints = "print(average(1, 2))\n";
+// What the io library reports when standard input is closed.
+const std::string kClosedInput = kWindowsTarget ? "Invalid argument\t22" : "Bad file descriptor\t9";
 
 const Row kRows[] = {
     // sumhost: without a working add, the call panics.
@@ -143,7 +145,7 @@ const Row kRows[] = {
     {"MeanReadsAllInput", "meanhost", Fixture::kFile, "print(#io.read('*a'))", "abc\ndef\n", "8\n",
      "", 0},
     {"MeanInputClosed", "meanhost", Fixture::kFile, "print(io.read('*l'))", "",
-     "nil\tBad file descriptor\t9\n", "", 0, false, true},
+     "nil\t" + kClosedInput + "\n", "", 0, false, true},
 };
 
 const char *path_of(const std::string &program) {
@@ -181,6 +183,7 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
     opts.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                        ":allocator_may_return_null=1:max_allocation_size_mb=128");
 #else
+    if (kWindowsTarget) GTEST_SKIP() << "an address-space limit stops Wine itself from starting";
     if (!address_space_limit_works())
       GTEST_SKIP() << "an address-space limit does not take effect here (qemu-user accepts "
                       "and ignores it), and this row would allocate without bound";
@@ -264,7 +267,7 @@ TEST(LostOutput, OutputToAFileIsSuccess) {
     EXPECT_EQ(r.err, "") << program;
     EXPECT_EQ(r.status, 0) << program;
     std::string want = std::string(program) == "sumhost" ? kSumLine : "1.5\t3\n";
-    EXPECT_EQ(dir.read("out.txt"), want + kPrompt) << program;
+    EXPECT_EQ(from_target_text(dir.read("out.txt")), want + kPrompt) << program;
   }
 }
 

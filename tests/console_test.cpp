@@ -12,6 +12,7 @@
 namespace {
 
 const char kAdd[] = "function add(a, b) return a + b end\n";
+const char kNoTerminal[] = "under Wine a console rewrites what the program writes";
 
 TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   TempDir dir;
@@ -30,6 +31,7 @@ TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
 // The C library flushes a terminal's output before it reads one, so this
 // shows the screen a user sees, not that the program flushes.
 TEST(SumhostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
+  if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
   TempDir dir;
   dir.write("add.lua", kAdd);
   Terminal term(dir, SUMHOST_PATH);
@@ -42,6 +44,7 @@ TEST(SumhostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
 }
 
 TEST(MeanhostConsole, WaitsOnATerminalAndTakesOneKey) {
+  if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
   TempDir dir;
   dir.write("avg.lua", "print(average(1, 2))");
   Terminal term(dir, MEANHOST_PATH);
@@ -73,6 +76,7 @@ TEST(HostConsole, OneCharacterEndsTheWait) {
 // io.read('*n') stops before the line end; the prompt takes it and the
 // program ends without waiting for another Enter.
 TEST(MeanhostConsole, LineEndLeftByTheScriptEndsTheWait) {
+  if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
   TempDir dir;
   dir.write("avg.lua",
             "io.write('number? ') io.flush()\n"

@@ -111,6 +111,24 @@ const std::string &read_call_number() {
   return number;
 }
 
+// What descriptor fd of process pid refers to ("pipe:[1234]", "/dev/pts/3").
+std::string target_of(pid_t pid, long fd) {
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  std::vector<char> buf(4096);
+  ssize_t n = readlink(link.c_str(), buf.data(), buf.size());
+  return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : "";
+}
+
+// Asleep in a read of its standard input, or of a copy of it (Wine reads
+// standard input through a descriptor of its own).
+bool blocked_reading_input(pid_t pid, const std::string &read_number) {
+  std::vector<std::string> call = syscall_of(pid);
+  if (state_of(pid) != 'S' || call.empty() || call[0] != read_number) return false;
+  long fd = std::strtol(call[1].c_str(), nullptr, 16);
+  std::string input = target_of(pid, 0);
+  return !input.empty() && target_of(pid, fd) == input;
+}
+
 }  // namespace
 
 bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms) {
@@ -118,9 +136,7 @@ bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout
   if (read_number.empty()) throw std::runtime_error("cannot see system calls in /proc");
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!exited()) {
-    std::vector<std::string> call = syscall_of(pid);
-    if (state_of(pid) == 'S' && !call.empty() && call[0] == read_number && call[1] == hex(0))
-      return true;
+    if (blocked_reading_input(pid, read_number)) return true;
     if (ms_left(deadline) == 0) return false;
     usleep(500);
   }
@@ -149,7 +165,7 @@ std::vector<std::string> command_line(const std::string &exe, const RunOptions &
     std::istringstream words(line);
     for (std::string w; words >> w;) argv.push_back(w);
   };
-  add_words(HOST_EMULATOR);
+  add_words(opts.emulator.c_str());
   const char *wrapper = std::getenv("HOST_TEST_WRAPPER");
   if (opts.wrap && wrapper) add_words(wrapper);
   argv.push_back(exe);
@@ -221,7 +237,7 @@ Child::~Child() {
 
 std::string Child::read_out(size_t want, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (out_ >= 0 && out_buf_.size() < want) {
+  while (out_ >= 0 && from_target_text(out_buf_).size() < want) {
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, ms_left(deadline)) <= 0) break;
     if (!drain(out_, out_buf_)) {
@@ -229,7 +245,7 @@ std::string Child::read_out(size_t want, int timeout_ms) {
       out_ = -1;
     }
   }
-  return out_buf_;
+  return from_target_text(out_buf_);
 }
 
 void Child::send(const std::string &data) {
@@ -308,18 +324,41 @@ RunResult Child::wait(int timeout_ms) {
     }
     usleep(200);
   }
-  r.out = out_buf_;
-  r.err = err_buf_;
+  r.out = from_target_text(out_buf_);
+  r.err = from_target_text(err_buf_);
   if (WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
   if (WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
   return r;
 }
 
+// Wine's own start-up fails now and then (a loader assertion, once in about
+// a hundred runs): that is no fault of the program, so such a run is tried
+// again. The programs never write "wine" themselves.
+bool wine_failed(const RunResult &r) {
+  return kWindowsTarget && (r.err.find("wine") != std::string::npos || r.signal == SIGABRT);
+}
+
 RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &opts) {
-  Child child(dir, exe, opts);
-  child.send(opts.input);
-  child.close_input();
-  return child.wait(opts.timeout_ms);
+  for (int attempt = 1;; ++attempt) {
+    Child child(dir, exe, opts);
+    child.send(opts.input);
+    child.close_input();
+    RunResult r = child.wait(opts.timeout_ms);
+    if (!wine_failed(r) || attempt == 3) return r;
+  }
+}
+
+std::string from_target_text(const std::string &s) {
+  if (!kWindowsTarget) return s;
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool crlf = s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n';
+    if (crlf) continue;
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+      ADD_FAILURE() << "a line end without a carriage return in: " << s;
+    out += s[i];
+  }
+  return out;
 }
 
 RunResult run_with_files(const std::string &exe, const std::map<std::string, std::string> &files,
@@ -337,9 +376,12 @@ void expect_ended(const RunResult &r, const std::string &out, const std::string 
   EXPECT_FALSE(r.timed_out);
 }
 
-std::string compile_chunk(const std::string &luac, const std::string &source) {
+std::string compile_chunk(const std::string &luac, const std::string &emulator,
+                          const std::string &source) {
   TempDir dir;
   dir.write("src.lua", source);
-  RunResult r = run_in(dir, luac, RunOptions().with_args({"-o", "out", "src.lua"}).unwrapped());
+  RunOptions opts = RunOptions().with_args({"-o", "out", "src.lua"}).unwrapped();
+  opts.emulator = emulator;
+  RunResult r = run_in(dir, luac, opts);
   return r.status == 0 ? dir.read("out") : "";
 }

@@ -20,13 +20,13 @@ struct RunOptions {
   std::string input;              // all of standard input, then end of file
   std::vector<std::string> args;  // command-line arguments after the program name
   int timeout_ms = 30000;
-  bool wrap = true;              // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set;
-                                 // the build's emulator, if any, always comes first
-  bool stdin_closed = false;     // start with no standard input at all
-  bool stdout_closed = false;    // start with no standard output at all
-  std::string stdout_path;       // standard output to this file instead of a pipe
-  size_t address_space = 0;      // RLIMIT_AS for the child, if not 0
-  std::vector<std::string> env;  // NAME=value, set in the child
+  bool wrap = true;                      // prefix HOST_TEST_WRAPPER (e.g. valgrind) if set
+  std::string emulator = HOST_EMULATOR;  // what runs a target program, if anything
+  bool stdin_closed = false;             // start with no standard input at all
+  bool stdout_closed = false;            // start with no standard output at all
+  std::string stdout_path;               // standard output to this file instead of a pipe
+  size_t address_space = 0;              // RLIMIT_AS for the child, if not 0
+  std::vector<std::string> env;          // NAME=value, set in the child
 
   RunOptions &with_input(std::string s) {
     input = std::move(s);
@@ -98,9 +98,8 @@ bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout
 // qemu-user the limit is accepted and ignored).
 bool address_space_limit_works();
 
-// The emulator the build runs target programs with (HOST_EMULATOR), the
-// wrapper command from HOST_TEST_WRAPPER if opts.wrap, each split at
-// spaces, then exe.
+// opts.emulator, the wrapper command from HOST_TEST_WRAPPER if opts.wrap,
+// each split at spaces, then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
 
 // argv for execv: pointers into words, then a null.
@@ -112,7 +111,23 @@ std::vector<char *> pointers_to(std::vector<std::string> &words);
 // The run ended by itself, with exactly this output and status.
 void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status);
 
-// source precompiled by luac; empty if luac fails.
-std::string compile_chunk(const std::string &luac, const std::string &source);
+// source precompiled by luac, run under emulator if that is not empty;
+// empty if luac fails.
+std::string compile_chunk(const std::string &luac, const std::string &emulator,
+                          const std::string &source);
+
+// Windows writes standard output and error in text mode, each "\n" as
+// "\r\n". Every run's output passes through this, so tests expect "\n"
+// everywhere: for Windows programs it turns "\r\n" back into "\n" and
+// fails the test on a line end without its "\r"; elsewhere it does nothing.
+std::string from_target_text(const std::string &s);
+
+// Whether the programs under test are Windows programs run under Wine.
+constexpr bool kWindowsTarget =
+#ifdef HOST_TARGET_WINDOWS
+    true;
+#else
+    false;
+#endif
 
 #endif

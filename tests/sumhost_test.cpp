@@ -109,6 +109,21 @@ TEST_P(SumhostCase, OutputAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
 
+// A wrapper that is only an emulator would run a Linux program just as
+// well: make sure the tests run programs of the target.
+TEST(Sumhost, ProgramsAreOfTheTarget) {
+  for (const char *path : {SUMHOST_PATH, MEANHOST_PATH}) {
+    std::string magic = read_file(path).substr(0, 4);
+    if (kWindowsTarget)
+      EXPECT_EQ(magic.substr(0, 2), "MZ") << path;
+    else
+      EXPECT_EQ(magic,
+                "\x7f"
+                "ELF")
+          << path;
+  }
+}
+
 TEST(Sumhost, ShippedExample) {
   std::string script = read_file(EXAMPLES_DIR "/add.lua");
   ASSERT_FALSE(script.empty());
@@ -120,7 +135,7 @@ TEST(Sumhost, ShippedExample) {
 
 TEST(Sumhost, PrecompiledChunkLoads) {
   if (std::string(LUAC_PATH).empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
-  std::string chunk = compile_chunk(LUAC_PATH, kSumAdd);
+  std::string chunk = compile_chunk(LUAC_PATH, LUAC_EMULATOR, kSumAdd);
   ASSERT_EQ(chunk.substr(0, 4), "\x1bLua");
   RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", chunk}}, input("\n"));
   EXPECT_EQ(r.out, sum("25"));
