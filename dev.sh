@@ -45,7 +45,8 @@ install_packages() {
     fi
     sudo=(sudo)
   fi
-  echo "dev.sh: installing $missing" >&2
+  # shellcheck disable=SC2086
+  echo "dev.sh: installing" $missing >&2
   # shellcheck disable=SC2086
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   # shellcheck disable=SC2086
@@ -275,7 +276,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
