@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "runner.h"
@@ -14,15 +15,16 @@ namespace {
 const char kAdd[] = "function add(a, b) return a + b end\n";
 const char kNoTerminal[] = "under Wine a console rewrites what the program writes";
 
+// Once the program blocks on input, the prompt is there to be read.
 TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   TempDir dir;
   dir.write("add.lua", kAdd);
-  Child child(dir, SUMHOST_PATH);
+  std::unique_ptr<Child> child = start_waiting(dir, SUMHOST_PATH, 20000);
+  ASSERT_TRUE(child) << "the program must wait for Enter";
   std::string want = std::string("The sum is 25\n") + kPrompt;
-  EXPECT_EQ(child.read_out(want.size(), 20000), want);
-  EXPECT_TRUE(child.waits_for_input(20000)) << "the program must wait for Enter";
-  child.send("\n");
-  RunResult r = child.wait(20000);
+  EXPECT_EQ(child->read_out(want.size(), 2000), want);
+  child->send("\n");
+  RunResult r = child->wait(20000);
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -60,10 +62,10 @@ TEST(HostConsole, OneCharacterEndsTheWait) {
   for (const char *program : {SUMHOST_PATH, MEANHOST_PATH}) {
     TempDir dir;
     dir.write("add.lua", kAdd);
-    Child child(dir, program);
-    ASSERT_TRUE(child.waits_for_input(20000)) << program;
-    child.send("x");
-    RunResult r = child.wait(10000);
+    std::unique_ptr<Child> child = start_waiting(dir, program, 20000);
+    ASSERT_TRUE(child) << program << " must wait for Enter";
+    child->send("x");
+    RunResult r = child->wait(10000);
     EXPECT_FALSE(r.timed_out) << program << " still waited after one character";
     EXPECT_EQ(r.status, 0) << program;
     EXPECT_EQ(r.err, "") << program;

@@ -334,7 +334,7 @@ RunResult Child::wait(int timeout_ms) {
 // Wine's own start-up fails now and then (a loader assertion, once in about
 // a hundred runs): that is no fault of the program, so such a run is tried
 // again. The programs never write "wine" themselves.
-bool wine_failed(const RunResult &r) {
+static bool wine_failed(const RunResult &r) {
   return kWindowsTarget && (r.err.find("wine") != std::string::npos || r.signal == SIGABRT);
 }
 
@@ -345,6 +345,14 @@ RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &o
     child.close_input();
     RunResult r = child.wait(opts.timeout_ms);
     if (!wine_failed(r) || attempt == 3) return r;
+  }
+}
+
+std::unique_ptr<Child> start_waiting(const TempDir &dir, const std::string &exe, int timeout_ms) {
+  for (int attempt = 1;; ++attempt) {
+    auto child = std::make_unique<Child>(dir, exe);
+    if (child->waits_for_input(timeout_ms)) return child;
+    if (!wine_failed(child->wait(timeout_ms)) || attempt == 3) return nullptr;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,11 @@ class Child {
   bool reaped_ = false;
   int wstatus_ = 0;
 };
+
+// Starts exe in dir and watches it until it blocks reading its standard
+// input; null if it ends instead. A start that Wine itself failed is tried
+// again, as run_in does.
+std::unique_ptr<Child> start_waiting(const TempDir &dir, const std::string &exe, int timeout_ms);
 
 // True once process pid is seen asleep in a read of its standard input;
 // false if exited() says it has gone first, or when timeout passes.
