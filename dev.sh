@@ -195,9 +195,11 @@ test_arch() {
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
 
+# build PRESET [CMAKE_OPTIONS...]
 build() {
   local preset=$1
-  cmake --preset "$preset" "${werror[@]}" >/dev/null
+  shift
+  cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
 }
 
@@ -245,8 +247,7 @@ case "${1:-}" in
     ;;
   package)
     install_packages "${packages[@]}" dpkg-dev file lintian
-    cmake --preset default -DCMAKE_INSTALL_PREFIX=/usr "${werror[@]}" >/dev/null
-    cmake --build --preset default -j "$(nproc)"
+    build default -DCMAKE_INSTALL_PREFIX=/usr
     rm -rf dist build/_CPack_Packages
     (cd build && cpack -G DEB >/dev/null)
     mkdir -p dist
@@ -266,8 +267,8 @@ case "${1:-}" in
         2> >(grep -v "warnings generated" >&2)
     shellcheck dev.sh .ci/run bench/run.sh
     for page in build/man/*.1; do
-      groff -ww -z -man "$page"  # warnings go to stderr
-      [ -z "$(groff -ww -z -man "$page" 2>&1)" ]
+      warnings=$(groff -ww -z -man "$page" 2>&1)
+      [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
     done
     echo "lint: clean"
     ;;

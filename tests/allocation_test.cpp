@@ -63,10 +63,7 @@ Outcome run_refusing(const Program &p, unsigned long k, bool once) {
 std::string classify(const RunResult &r) {
   if (r.timed_out) return "BAD: did not end";
   if (r.signal) return "BAD: signal " + std::to_string(r.signal);
-  std::string prompt = kPrompt;
-  bool ends_with_prompt = r.out.size() >= prompt.size() &&
-                          r.out.compare(r.out.size() - prompt.size(), prompt.size(), prompt) == 0;
-  if (r.status == 0 && ends_with_prompt && r.err.empty()) return "prompt";
+  if (r.status == 0 && ends_with(r.out, kPrompt) && r.err.empty()) return "prompt";
   if (r.status == 1 && !r.err.empty() && r.err.find('\n') == r.err.size() - 1)
     return "status 1: " + r.err.substr(0, r.err.size() - 1);
   return "BAD: status " + std::to_string(r.status) + ", stderr '" + r.err + "'";

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -69,9 +68,7 @@ TEST(HostConsole, OneCharacterEndsTheWait) {
     EXPECT_FALSE(r.timed_out) << program << " still waited after one character";
     EXPECT_EQ(r.status, 0) << program;
     EXPECT_EQ(r.err, "") << program;
-    std::string out = r.out;
-    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), sizeof kPrompt - 1)), kPrompt)
-        << program;
+    EXPECT_TRUE(ends_with(r.out, kPrompt)) << program << " wrote: " << r.out;
   }
 }
 

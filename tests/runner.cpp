@@ -58,9 +58,11 @@ bool drain(int fd, std::string &into) {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-std::string read_proc(pid_t pid, const char *what) {
-  return read_file("/proc/" + std::to_string(pid) + "/" + what);
+std::string proc_path(pid_t pid, const std::string &what) {
+  return "/proc/" + std::to_string(pid) + "/" + what;
 }
+
+std::string read_proc(pid_t pid, const char *what) { return read_file(proc_path(pid, what)); }
 
 // The process state letter from /proc/PID/stat ('S' while it sleeps).
 char state_of(pid_t pid) {
@@ -113,7 +115,7 @@ const std::string &read_call_number() {
 
 // What descriptor fd of process pid refers to ("pipe:[1234]", "/dev/pts/3").
 std::string target_of(pid_t pid, long fd) {
-  std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  std::string link = proc_path(pid, "fd/" + std::to_string(fd));
   std::vector<char> buf(4096);
   ssize_t n = readlink(link.c_str(), buf.data(), buf.size());
   return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : "";
@@ -367,6 +369,10 @@ std::string from_target_text(const std::string &s) {
     out += s[i];
   }
   return out;
+}
+
+bool ends_with(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 RunResult run_with_files(const std::string &exe, const std::map<std::string, std::string> &files,

@@ -53,6 +53,8 @@ struct RunResult {
   bool timed_out = false;
 };
 
+bool ends_with(const std::string &s, const std::string &tail);
+
 // Runs exe with dir as its working directory.
 RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &opts = {});
 

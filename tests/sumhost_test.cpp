@@ -117,10 +117,7 @@ TEST(Sumhost, ProgramsAreOfTheTarget) {
     if (kWindowsTarget)
       EXPECT_EQ(magic.substr(0, 2), "MZ") << path;
     else
-      EXPECT_EQ(magic,
-                "\x7f"
-                "ELF")
-          << path;
+      EXPECT_EQ(magic, std::string("\x7f") + "ELF") << path;
   }
 }
 
