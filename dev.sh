@@ -124,8 +124,10 @@ memcheck() {
   local dir=$1 preset=$2
   local memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
   memcheck+=" --errors-for-leak-kinds=definite"
-  # valgrind computes long double in double precision, which the oracle needs.
-  $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*
+  # valgrind computes x87 arithmetic in double precision, and both oracles
+  # need its 64-bit significand: the x87 one, and the 32-bit library, whose
+  # conversion goes through the x87 unit.
+  $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
   # Each program started by the black-box tests runs under valgrind; an
   # error or a definite leak changes its status and stderr, failing the case.
   HOST_TEST_WRAPPER="$memcheck" ctest --preset "$preset" -j "$(nproc)" \

@@ -164,7 +164,7 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
     dir.write(name, row.script);
   } else {
     std::string chunk = compiled(row.script);
-    if (chunk.empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
+    ASSERT_FALSE(chunk.empty()) << "luac5.1 (" << LUAC_PATH << ") was not found or failed";
     ASSERT_GT(chunk.size(), 40u);
     if (row.fixture == Fixture::kTruncated) chunk.resize(chunk.size() / 2);
     if (row.fixture == Fixture::kBadVersion) chunk[4] = 0x52;
@@ -184,9 +184,13 @@ TEST_P(BadInput, EndsWithTheRightOutputAndStatus) {
                        ":allocator_may_return_null=1:max_allocation_size_mb=128");
 #else
     if (kWindowsTarget) GTEST_SKIP() << "an address-space limit stops Wine itself from starting";
-    if (!address_space_limit_works())
-      GTEST_SKIP() << "an address-space limit does not take effect here (qemu-user accepts "
-                      "and ignores it), and this row would allocate without bound";
+    if (!address_space_limit_works()) {
+      // On this machine's own kernel the limit always holds.
+      ASSERT_TRUE(kEmulated) << "an address-space limit set natively did not take effect";
+      GTEST_SKIP() << "an address-space limit does not take effect under " << HOST_EMULATOR
+                   << " (qemu-user accepts and ignores it), and this row would allocate "
+                      "without bound";
+    }
     opts.address_space = size_t{512} << 20;
 #endif
   }

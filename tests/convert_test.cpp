@@ -93,12 +93,24 @@ TEST(NumberToInt, LargeIntegersWrapLikeInt64Bits) {
   }
 }
 
-// n doubles from every hard place in turn, always the same ones.
-template <typename Check>
-void for_hard_doubles(int n, Check check) {
+// Compares number_to_int with want(x) on n doubles from every hard place in
+// turn, always the same ones. It stops at the hundredth difference, so that
+// a fault is reported at once with a count and the first few inputs.
+template <typename Want>
+void expect_agrees_on_hard_doubles(int n, Want want) {
   std::mt19937_64 gen(20261221);
   auto places = static_cast<int>(Place::kCount);
-  for (int i = 0; i < n; ++i) check(hard_double(gen, static_cast<Place>(i % places)));
+  int checked = 0, differ = 0;
+  std::ostringstream first;
+  for (; checked < n && differ < 100; ++checked) {
+    double x = hard_double(gen, static_cast<Place>(checked % places));
+    int got = number_to_int(x), expected = want(x);
+    if (got == expected) continue;
+    if (++differ <= 5)
+      first << "\n  " << std::hexfloat << x << std::defaultfloat << " (" << x << "): got " << got
+            << ", want " << expected;
+  }
+  EXPECT_EQ(differ, 0) << differ << " of the first " << checked << " inputs differ:" << first.str();
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
@@ -114,24 +126,43 @@ int x87_oracle(double x) {
 }
 
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
-  for_hard_doubles(
-      1200000, [](double x) { ASSERT_EQ(number_to_int(x), x87_oracle(x)) << std::hexfloat << x; });
+  // The arithmetic itself must carry 64 bits (valgrind, for one, computes
+  // long double in double precision): 1 + 2^-63 differs from 1.
+  volatile long double one = 1.0L, tiny = 0x1p-63L;
+  ASSERT_NE(one + tiny, one) << "long double arithmetic here is not 80-bit x87";
+  expect_agrees_on_hard_doubles(1200000, x87_oracle);
 }
 #else
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
-  GTEST_SKIP() << "the oracle needs x87 80-bit long double; this target's long double differs";
+  GTEST_SKIP() << "the oracle needs x87 80-bit long double; here long double has a "
+               << LDBL_MANT_DIG << "-bit significand"
+#if !defined(__x86_64__) && !defined(__i386__)
+               << " on a machine that is not x86"
+#endif
+      ;
 }
+#endif
+
+// Lua 5.1 built for 32-bit x86 converts through the x87 unit, as its
+// defaults have it; every other build truncates.
+#ifdef __i386__
+constexpr bool kLibraryMustRound = true;
+#else
+constexpr bool kLibraryMustRound = false;
 #endif
 
 TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
   Library lib;
-  if (!lib.rounds_like_x87())
+  if (!lib.rounds_like_x87()) {
+    ASSERT_FALSE(kLibraryMustRound) << "the 32-bit x86 library must round (25.4998 gives "
+                                    << lib.to_integer(25.4998) << ", 24.5 gives "
+                                    << lib.to_integer(24.5) << ")";
     GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
                     "(25.4998 gives "
                  << lib.to_integer(25.4998) << "); the vectors test covers it";
-  for_hard_doubles(1200000, [&lib](double x) {
-    ASSERT_EQ(number_to_int(x), static_cast<int>(lib.to_integer(x))) << std::hexfloat << x;
-  });
+  }
+  expect_agrees_on_hard_doubles(1200000,
+                                [&lib](double x) { return static_cast<int>(lib.to_integer(x)); });
 }
 
 // Inputs with the int that the 32-bit x86 library gives, made by

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,9 +151,14 @@ bool address_space_limit_works() {
     pid_t pid = fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
-      struct rlimit lim = {size_t{256} << 20, size_t{256} << 20};
-      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(1);
-      _exit(std::malloc(size_t{512} << 20) == nullptr ? 0 : 1);
+      // A mapping is a system call that no compiler may leave out, unlike
+      // a malloc whose result is only compared with null.
+      const size_t limit = size_t{256} << 20, asked = size_t{512} << 20;
+      struct rlimit lim = {limit, limit};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(2);
+      void *p = mmap(nullptr, asked, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      _exit(p == MAP_FAILED ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);

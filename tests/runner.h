@@ -102,7 +102,7 @@ std::unique_ptr<Child> start_waiting(const TempDir &dir, const std::string &exe,
 // false if exited() says it has gone first, or when timeout passes.
 bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms);
 
-// Whether RLIMIT_AS set in a child limits what it can allocate (under
+// Whether RLIMIT_AS set in a child limits what it can map (under
 // qemu-user the limit is accepted and ignored).
 bool address_space_limit_works();
 
@@ -129,6 +129,11 @@ std::string compile_chunk(const std::string &luac, const std::string &emulator,
 // everywhere: for Windows programs it turns "\r\n" back into "\n" and
 // fails the test on a line end without its "\r"; elsewhere it does nothing.
 std::string from_target_text(const std::string &s);
+
+// Whether the programs under test run under an emulator (qemu-user, Wine),
+// so that the tests do as well; false when they run on this machine as
+// they are, where every limit and system call is the kernel's own.
+constexpr bool kEmulated = sizeof(HOST_EMULATOR) > 1;
 
 // Whether the programs under test are Windows programs run under Wine.
 constexpr bool kWindowsTarget =

@@ -131,7 +131,7 @@ TEST(Sumhost, ShippedExample) {
 }
 
 TEST(Sumhost, PrecompiledChunkLoads) {
-  if (std::string(LUAC_PATH).empty()) GTEST_SKIP() << "luac5.1 not found at configure time";
+  ASSERT_FALSE(std::string(LUAC_PATH).empty()) << "luac5.1 was not found at configure time";
   std::string chunk = compile_chunk(LUAC_PATH, LUAC_EMULATOR, kSumAdd);
   ASSERT_EQ(chunk.substr(0, 4), "\x1bLua");
   RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", chunk}}, input("\n"));
