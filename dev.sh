@@ -3,11 +3,13 @@
 #   ./dev.sh demo      install what is missing, build, run the programs on examples/
 #   ./dev.sh test      install what is missing, build, run the whole test suite
 #   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
+#   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
-#   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64 or s390x), in build-ARCH/
-#   ./dev.sh test-windows  the programs for 64-bit Windows, tested under Wine
+#   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64, armhf, ppc64el or s390x),
+#                      in build-ARCH/
+#   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
 #   ./dev.sh package   a Debian package of the default build, into dist/, checked by lintian
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
@@ -75,49 +77,6 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
-triplet_of() {
-  case $1 in
-    i386) echo i686-linux-gnu ;;
-    arm64) echo aarch64-linux-gnu ;;
-    s390x) echo s390x-linux-gnu ;;
-    *) echo "dev.sh: no such architecture: $1 (i386, arm64 or s390x)" >&2; exit 2 ;;
-  esac
-}
-
-# The cross compiler and the target's libraries: i386 and arm64 as multiarch
-# packages; s390x's cannot be installed beside the build machine's, so they
-# are unpacked into build-s390x/sysroot with the rest. The target's own
-# luac5.1 is always unpacked there (the package is not co-installable).
-setup_arch() {
-  local arch=$1 triplet root=build-$1/sysroot
-  triplet=$(triplet_of "$arch")
-  local unpack=(lua5.1)
-  case $arch in
-    i386 | arm64)
-      if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        as_root dpkg --add-architecture "$arch"
-        as_root apt-get update -q
-      fi
-      local extra=(qemu-user)
-      [ "$arch" = i386 ] && extra=(libasan8:i386 libubsan1:i386 valgrind libc6-dbg:i386)
-      install_packages "${packages[@]}" "g++-$triplet" "liblua5.1-0-dev:$arch" \
-        "libgtest-dev:$arch" "${extra[@]}"
-      ;;
-    s390x)
-      install_packages "${packages[@]}" "g++-$triplet" qemu-user
-      unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
-      ;;
-  esac
-  [ -e "$root/.unpacked" ] && return 0
-  local apt_dir=$PWD/build-$arch/apt
-  mkdir -p "$apt_dir/debs" "$root"
-  private_apt "$apt_dir" deb -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
-  (cd "$apt_dir/debs" &&
-    private_apt "$apt_dir" deb -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
-  for f in "$apt_dir"/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
-  touch "$root/.unpacked"
-}
-
 # memcheck BUILD_DIR PRESET: the programs' normal cases and the unit tests
 # under valgrind.
 memcheck() {
@@ -134,65 +93,9 @@ memcheck() {
     -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
 }
 
-# Lua 5.1 and GoogleTest for Windows, into build-windows/deps, once: Lua
-# from Debian's own source package (with Debian's patches), GoogleTest from
-# the sources that Debian's googletest package installs.
-windows_deps() {
-  local top=$PWD/build-windows deps=$PWD/build-windows/deps
-  install_packages "${packages[@]}" g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev
-  if [ ! -e "$deps/lib/liblua5.1.a" ]; then
-    local src=$top/lua-source obj=$top/lua-objects
-    rm -rf "$src" "$obj"
-    mkdir -p "$src" "$obj" "$deps/lib" "$deps/include"
-    private_apt "$top/apt" deb-src update >/dev/null
-    (cd "$src" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
-    src=$(echo "$src"/lua5.1-*)
-    # The library is all of src/ but the stand-alone interpreter and compiler.
-    local sources
-    mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
-    (cd "$obj" && x86_64-w64-mingw32-gcc-posix -O2 -c "${sources[@]}")
-    x86_64-w64-mingw32-ar rcs "$deps/lib/liblua5.1.a" "$obj"/*.o
-    cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
-  fi
-  if [ ! -e "$deps/lib/cmake/GTest" ]; then
-    cmake -S /usr/src/googletest -B "$top/googletest" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" -DBUILD_GMOCK=OFF \
-      -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
-    cmake --build "$top/googletest" -j "$(nproc)" >/dev/null
-    cmake --install "$top/googletest" >/dev/null
-  fi
-}
-
-# The Windows programs and unit tests under Wine, and the black-box tests
-# from a Linux build against the .exe files. One Wine server serves the
-# whole run, started before the tests and stopped after them, so that no
-# test's pipes are inherited by Wine's background services.
-test_windows() {
-  windows_deps
-  build windows
-  export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-  wineserver -k 2>/dev/null || true  # one left by an earlier run that was stopped
-  wineserver -p
-  trap 'wineserver -k || true' EXIT
-  (cd examples && /usr/lib/wine/wine64 ../build-windows/bin/sumhost.exe </dev/null >/dev/null)
-  ctest --preset windows -j "$(nproc)"
-  build windows-tests
-  ctest --preset windows-tests -j "$(nproc)"
-}
-
-test_arch() {
-  local arch=$1
-  setup_arch "$arch"
-  build "$arch"
-  ctest --preset "$arch" -j "$(nproc)"
-  if [ "$arch" = i386 ]; then
-    build i386-asan
-    ctest --preset i386-asan -j "$(nproc)"
-    build i386-shared
-    ctest --preset i386-shared -j "$(nproc)"
-    memcheck build-i386 i386
-  fi
-}
+# The other toolchains' setup: Linux architectures, and Windows.
+source dev/cross.sh
+source dev/windows.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -226,18 +129,23 @@ case "${1:-}" in
     build "$1"
     ctest --preset "$1" -j "$(nproc)"
     ;;
+  clang | clang-asan)
+    install_packages "${packages[@]}" clang libclang-rt-14-dev
+    build "$1"
+    ctest --preset "$1" -j "$(nproc)"
+    ;;
   memcheck)
     install_packages "${packages[@]}"
     build default
     memcheck build default
     ;;
   test-arch)
-    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch i386|arm64|s390x" >&2; exit 2; }
+    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch i386|arm64|armhf|ppc64el|s390x" >&2; exit 2; }
     triplet_of "$2" >/dev/null
     test_arch "$2"
     ;;
   test-windows)
-    test_windows
+    test_windows "${2:-x64}"
     ;;
   vectors)
     setup_arch i386
@@ -267,7 +175,7 @@ case "${1:-}" in
     printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
       xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
         2> >(grep -v "warnings generated" >&2)
-    shellcheck dev.sh .ci/run bench/run.sh
+    shellcheck -x dev.sh dev/*.sh .ci/run bench/run.sh
     for page in build/man/*.1; do
       warnings=$(groff -ww -z -man "$page" 2>&1)
       [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
@@ -279,7 +187,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
