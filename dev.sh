@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind)
+packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind strace)
 
 missing_packages() {
   local p

@@ -260,6 +260,56 @@ TEST_P(LostOutput, FailsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::ValuesIn(kSinks),
                          [](const testing::TestParamInfo<Sink> &i) { return i.param.name; });
 
+// A script's own write can fail while the host's later writes succeed: the
+// output file has room for 4096 bytes, the script writes more, unbuffered,
+// then seeks back to the start, where the host's lines fit. Only the host's
+// own failed writes have a reason it can name; without a seek, they fail
+// too and give theirs.
+struct FileLimit {
+  const char *name;
+  const char *program;
+  bool seek_back;
+  std::string err;
+};
+
+void PrintTo(const FileLimit &f, std::ostream *os) { *os << f.name; }
+
+const FileLimit kFileLimits[] = {
+    {"SumOnlyTheScriptsWriteFails", "sumhost", true, "sumhost: cannot write to standard output\n"},
+    {"SumHostWritesFailToo", "sumhost", false,
+     "sumhost: cannot write to standard output: File too large\n"},
+    {"MeanOnlyTheScriptsWriteFails", "meanhost", true,
+     "meanhost: cannot write to standard output\n"},
+    {"MeanHostWritesFailToo", "meanhost", false,
+     "meanhost: cannot write to standard output: File too large\n"},
+};
+
+class OutputPastFileLimit : public testing::TestWithParam<FileLimit> {};
+
+TEST_P(OutputPastFileLimit, NamesOnlyTheHostsOwnReason) {
+  const FileLimit &f = GetParam();
+  TempDir dir;
+  std::string setup = "io.stdout:setvbuf('no')\nio.write(string.rep('x', 8192))\n";
+  if (f.seek_back) setup += "io.stdout:seek('set', 0)\n";
+  dir.write("add.lua", setup + kAdd);
+  dir.write("avg.lua", setup + kMeanPrints);
+  RunOptions opts = input("\n");
+  opts.stdout_path = dir.file("out.txt");
+  opts.file_size = 4096;
+  RunResult r = run_in(dir, path_of(f.program), opts);
+  expect_ended(r, "", f.err, 1);
+  std::string lines = std::string(f.program) == "sumhost" ? kSumLine : "1.5\t3\n";
+  std::string written = dir.read("out.txt");
+  EXPECT_EQ(written.size(), 4096u);
+  if (f.seek_back) {
+    EXPECT_EQ(from_target_text(written).substr(0, lines.size() + sizeof kPrompt - 1),
+              lines + kPrompt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputPastFileLimit, testing::ValuesIn(kFileLimits),
+                         [](const testing::TestParamInfo<FileLimit> &i) { return i.param.name; });
+
 TEST(LostOutput, OutputToAFileIsSuccess) {
   for (const char *program : {"sumhost", "meanhost"}) {
     TempDir dir;

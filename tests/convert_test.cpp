@@ -154,9 +154,9 @@ constexpr bool kLibraryMustRound = false;
 TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
   Library lib;
   if (!lib.rounds_like_x87()) {
-    ASSERT_FALSE(kLibraryMustRound) << "the 32-bit x86 library must round (25.4998 gives "
-                                    << lib.to_integer(25.4998) << ", 24.5 gives "
-                                    << lib.to_integer(24.5) << ")";
+    ASSERT_FALSE(kLibraryMustRound)
+        << "the 32-bit x86 library must round (25.4998 gives " << lib.to_integer(25.4998)
+        << ", 24.5 gives " << lib.to_integer(24.5) << ")";
     GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
                     "(25.4998 gives "
                  << lib.to_integer(25.4998) << "); the vectors test covers it";

@@ -88,10 +88,25 @@ std::string hex(int n) {
   return s.str();
 }
 
-// The number /proc shows for read(2). It is learned from a child blocked
-// in one, because under an emulator it is the host's, not this program's.
-const std::string &read_call_number() {
-  static const std::string number = [] {
+// The kind of machine code process pid runs: its executable's ELF class
+// and e_machine, as the header's bytes ("" if it cannot be read).
+std::string machine_of(pid_t pid) {
+  std::ifstream exe(proc_path(pid, "exe"), std::ios::binary);
+  char header[20] = {};
+  if (!exe.read(header, sizeof header)) return "";
+  return std::string(header + 4, 1) + std::string(header + 18, 2);
+}
+
+struct ReadCall {
+  std::string number;   // as /proc/PID/syscall shows it
+  std::string machine;  // of the process it was seen in
+};
+
+// The number /proc shows for read(2) in a child of this process. It is
+// learned from a child blocked in one, because under an emulator it is
+// the host's, not this program's.
+const ReadCall &learned_read_call() {
+  static const ReadCall learned = [] {
     int p[2];
     if (pipe(p) != 0) fail("pipe");
     pid_t pid = fork();
@@ -99,19 +114,34 @@ const std::string &read_call_number() {
       char c;
       _exit(::read(p[0], &c, 1) == 1 ? 0 : 1);
     }
-    std::string found;
+    ReadCall found;
     for (auto deadline = Clock::now() + std::chrono::seconds(20);
-         found.empty() && Clock::now() < deadline; usleep(500)) {
+         found.number.empty() && Clock::now() < deadline; usleep(500)) {
       std::vector<std::string> call = syscall_of(pid);
-      if (state_of(pid) == 'S' && !call.empty() && call[1] == hex(p[0])) found = call[0];
+      if (state_of(pid) == 'S' && !call.empty() && call[1] == hex(p[0])) found.number = call[0];
     }
+    found.machine = machine_of(pid);
     ::close(p[0]);
     ::close(p[1]);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return found;
   }();
-  return number;
+  return learned;
+}
+
+// The number of read(2) in process pid, which may run code of another
+// kind than this one's children: 32-bit Wine on a 64-bit kernel is an
+// i386 process, whose system calls have i386's numbers.
+std::string read_call_number(pid_t pid) {
+  const ReadCall &learned = learned_read_call();
+  if (learned.number.empty()) throw std::runtime_error("cannot see system calls in /proc");
+  std::string machine = machine_of(pid);
+  if (machine.empty() || machine == learned.machine) return learned.number;
+  const std::string i386_elf("\x01\x03\x00", 3), x86_64_elf("\x02\x3e\x00", 3);
+  if (machine == i386_elf && learned.machine == x86_64_elf) return "3";
+  throw std::runtime_error("the number of read(2) for process " + std::to_string(pid) +
+                           "'s machine is not known");
 }
 
 // What descriptor fd of process pid refers to ("pipe:[1234]", "/dev/pts/3").
@@ -124,9 +154,9 @@ std::string target_of(pid_t pid, long fd) {
 
 // Asleep in a read of its standard input, or of a copy of it (Wine reads
 // standard input through a descriptor of its own).
-bool blocked_reading_input(pid_t pid, const std::string &read_number) {
+bool blocked_reading_input(pid_t pid) {
   std::vector<std::string> call = syscall_of(pid);
-  if (state_of(pid) != 'S' || call.empty() || call[0] != read_number) return false;
+  if (state_of(pid) != 'S' || call.empty() || call[0] != read_call_number(pid)) return false;
   long fd = std::strtol(call[1].c_str(), nullptr, 16);
   std::string input = target_of(pid, 0);
   return !input.empty() && target_of(pid, fd) == input;
@@ -135,11 +165,9 @@ bool blocked_reading_input(pid_t pid, const std::string &read_number) {
 }  // namespace
 
 bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms) {
-  const std::string &read_number = read_call_number();
-  if (read_number.empty()) throw std::runtime_error("cannot see system calls in /proc");
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!exited()) {
-    if (blocked_reading_input(pid, read_number)) return true;
+    if (blocked_reading_input(pid)) return true;
     if (ms_left(deadline) == 0) return false;
     usleep(500);
   }
@@ -219,6 +247,11 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
     if (opts.address_space) {
       struct rlimit lim = {opts.address_space, opts.address_space};
       if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(124);
+    }
+    if (opts.file_size) {
+      // A write past the limit then fails with EFBIG instead of killing.
+      struct rlimit lim = {opts.file_size, opts.file_size};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(123);
     }
     for (const std::string &e : opts.env) putenv(const_cast<char *>(e.c_str()));
     exec_in(dir, argv);

@@ -27,6 +27,7 @@ struct RunOptions {
   bool stdout_closed = false;            // start with no standard output at all
   std::string stdout_path;               // standard output to this file instead of a pipe
   size_t address_space = 0;              // RLIMIT_AS for the child, if not 0
+  size_t file_size = 0;                  // RLIMIT_FSIZE, with SIGXFSZ ignored, if not 0
   std::vector<std::string> env;          // NAME=value, set in the child
 
   RunOptions &with_input(std::string s) {

@@ -1,0 +1,220 @@
+// Every system call that a program's own code makes refused in turn, with
+// each error that call can really return, through strace's fault
+// injection: whatever fails, the program ends by itself, either with the
+// prompt last and status 0, or with status 1 and one line on standard
+// error (none when that line's own write was the one refused), and never
+// with status 0 after a write to standard output failed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace {
+
+struct Scenario {
+  const char *name;
+  const char *path;
+  const char *script_name;
+  const char *script;  // nullptr: no script at all
+};
+
+void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
+
+// Each script loads, prints through print and io.write, and makes a string
+// large enough to be mapped and unmapped on its own.
+#define SUM_SCRIPT                                \
+  "local big = string.rep('x', 300000)\n"         \
+  "print('loaded', #big)\n"                       \
+  "big = nil collectgarbage()\n"                  \
+  "function add(a, b)\n"                          \
+  "  io.write('adding ', a, ' and ', b, '\\n')\n" \
+  "  return a + b\n"                              \
+  "end\n"
+#define MEAN_SCRIPT                       \
+  "local big = string.rep('x', 300000)\n" \
+  "print(average(1, 2, #big))\n"          \
+  "big = nil collectgarbage()\n"          \
+  "io.write('done\\n')\n"
+#define UNBUFFERED "io.stdout:setvbuf('no')\n"
+
+const Scenario kScenarios[] = {
+    {"SumBuffered", SUMHOST_PATH, "add.lua", SUM_SCRIPT},
+    {"SumUnbuffered", SUMHOST_PATH, "add.lua", UNBUFFERED SUM_SCRIPT},
+    {"SumNoScript", SUMHOST_PATH, "add.lua", nullptr},
+    {"MeanBuffered", MEANHOST_PATH, "avg.lua", MEAN_SCRIPT},
+    {"MeanUnbuffered", MEANHOST_PATH, "avg.lua", UNBUFFERED MEAN_SCRIPT},
+};
+
+// The errors each kind of call can really return. A call of the program's
+// own that is neither here nor in kLeftOut fails the test, so that no new
+// kind of call goes untested unseen.
+const std::map<std::string, std::vector<std::string>> kErrors = {
+    {"write", {"EIO", "ENOSPC", "EPIPE", "EAGAIN"}},
+    {"read", {"EIO", "EAGAIN", "EISDIR"}},
+    {"openat", {"ENOENT", "EACCES", "EMFILE", "ENFILE"}},
+    {"open", {"ENOENT", "EACCES", "EMFILE", "ENFILE"}},
+    {"close", {"EIO", "EINTR"}},
+    {"newfstatat", {"ENOMEM", "EOVERFLOW"}},
+    {"fstat", {"ENOMEM", "EOVERFLOW"}},
+    {"fstat64", {"ENOMEM", "EOVERFLOW"}},
+    {"statx", {"ENOMEM", "EOVERFLOW"}},
+    {"lseek", {"ESPIPE", "EINVAL"}},
+    {"ioctl", {"ENOTTY", "EIO"}},
+    {"mmap", {"ENOMEM", "EAGAIN"}},
+    {"mmap2", {"ENOMEM", "EAGAIN"}},
+    {"munmap", {"ENOMEM", "EINVAL"}},
+    {"mremap", {"ENOMEM"}},
+    {"madvise", {"ENOMEM", "EAGAIN"}},
+    {"getrandom", {"EAGAIN", "EINTR", "ENOSYS"}},
+};
+
+const std::map<std::string, const char *> kLeftOut = {
+    {"brk",
+     "the kernel reports a failed brk by returning the old break, not an error code, so an "
+     "injected error code tests nothing real; the allocation sweep refuses memory instead"},
+    {"exit_group", "it does not return"},
+};
+
+// One system call, as the untouched run made it.
+struct Call {
+  std::string name;
+  int occurrence;         // of calls of this name in the whole run, from 1
+  std::string first_arg;  // as strace prints it: the descriptor, for write
+  bool own = false;       // made by the program's code, not the loader's
+};
+
+std::string program_file(const char *path) { return std::filesystem::canonical(path).string(); }
+
+// strace's own options and output stay out of what the test sees.
+RunResult run_strace(const Scenario &s, std::vector<std::string> args) {
+  TempDir dir;
+  if (s.script) dir.write(s.script_name, s.script);
+  args.insert(args.end(), {"--", program_file(s.path)});
+  RunOptions opts = input("\n").with_args(args).unwrapped();
+  opts.emulator = "";
+  opts.timeout_ms = 20000;
+  return run_in(dir, STRACE_PATH, opts);
+}
+
+// The untouched run, traced with a stack for every call. A call is the
+// program's own when its stack passes through the program's file, which
+// holds main and the interpreter; the dynamic loader's start-up does not.
+std::vector<Call> own_calls(const Scenario &s, bool &stacks_seen) {
+  TempDir trace_dir;
+  std::string trace = trace_dir.file("trace");
+  RunResult r = run_strace(s, {"-k", "-qq", "-o", trace});
+  EXPECT_EQ(r.signal, 0);
+  std::string program = program_file(s.path) + "(";
+  std::map<std::string, int> seen;
+  std::vector<Call> calls;
+  stacks_seen = false;
+  std::istringstream lines(read_file(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(" > ", 0) == 0) {  // a frame of the last call's stack
+      stacks_seen = true;
+      if (!calls.empty() && line.find(program) != std::string::npos) calls.back().own = true;
+      continue;
+    }
+    size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0) continue;
+    std::string name = line.substr(0, paren);
+    size_t arg_end = line.find_first_of(",)", paren);
+    calls.push_back({name, ++seen[name], line.substr(paren + 1, arg_end - paren - 1)});
+  }
+  std::vector<Call> own;
+  for (const Call &c : calls)
+    if (c.own) own.push_back(c);
+  return own;
+}
+
+// What was wrong with a run, or "" when it ended as promised.
+std::string fault_in(const RunResult &r, const Call &c) {
+  bool stdout_write = c.name == "write" && c.first_arg == "1";
+  bool stderr_write = c.name == "write" && c.first_arg == "2";
+  if (r.timed_out) return "did not end";
+  if (r.signal) return "ended by signal " + std::to_string(r.signal);
+  if (r.status == 0) {
+    if (stdout_write) return "status 0 after a write to standard output failed";
+    if (!ends_with(r.out, kPrompt)) return "status 0 without the prompt last";
+    if (!r.err.empty()) return "status 0 with standard error '" + r.err + "'";
+    return "";
+  }
+  if (r.status == 1) {
+    if (r.err.empty() && stderr_write) return "";
+    if (!r.err.empty() && r.err.find('\n') == r.err.size() - 1) return "";
+    return "status 1 with standard error '" + r.err + "'";
+  }
+  return "status " + std::to_string(r.status);
+}
+
+std::string outcome(const RunResult &r) {
+  if (r.status == 0) return "prompt";
+  if (r.err.empty()) return "status 1, no line";
+  return "status 1: " + r.err.substr(0, r.err.size() - 1);
+}
+
+class SystemCallFailure : public testing::TestWithParam<Scenario> {};
+
+TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
+#ifdef UNDER_SANITIZERS
+  GTEST_SKIP() << "the sanitizers' runtime lives in the program and makes calls of its own, "
+                  "whose failure it reports its own way";
+#endif
+  if (kWindowsTarget) GTEST_SKIP() << "strace would trace Wine, not the Windows program";
+  if (kEmulated)
+    GTEST_SKIP() << "strace would trace " << HOST_EMULATOR << ", not the program it emulates";
+  ASSERT_STRNE(STRACE_PATH, "") << "strace was not found at configure time";
+  const Scenario &s = GetParam();
+
+  RunResult untouched = run_strace(s, {"-qq", "-o", "/dev/null"});
+  ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
+  bool stacks_seen = false;
+  std::vector<Call> calls = own_calls(s, stacks_seen);
+  if (!stacks_seen) {
+    // strace 6.1 unwinds no 32-bit process; on x86-64 it always can.
+#ifdef __x86_64__
+    FAIL() << "strace -k showed no stack for a native x86-64 program";
+#else
+    GTEST_SKIP() << "strace -k shows no stack for this program, so its own calls cannot be "
+                    "told from the dynamic loader's";
+#endif
+  }
+  ASSERT_FALSE(calls.empty());
+
+  std::map<std::string, int> runs, seen;
+  for (const Call &c : calls) {
+    if (kLeftOut.count(c.name)) continue;
+    auto errors = kErrors.find(c.name);
+    if (errors == kErrors.end()) {
+      ADD_FAILURE() << "no errors are listed for " << c.name << ", which the program calls";
+      continue;
+    }
+    for (const std::string &e : errors->second) {
+      std::string when = std::to_string(c.occurrence);
+      RunResult r = run_strace(s, {"-qq", "-o", "/dev/null", "-e", "trace=" + c.name, "-e",
+                                   "inject=" + c.name + ":error=" + e + ":when=" + when});
+      std::string fault = fault_in(r, c);
+      EXPECT_EQ(fault, "") << c.name << " #" << when << " (" << c.first_arg
+                           << ", ...) failing with " << e << "; standard error: '" << r.err << "'";
+      ++runs[c.name];
+      ++seen[fault.empty() ? outcome(r) : "BAD: " + fault];
+    }
+  }
+  std::ostringstream summary;
+  summary << s.name << ":";
+  for (const auto &[name, count] : runs) summary << " " << name << " x" << count << ";";
+  summary << " outcomes:";
+  for (const auto &[what, count] : seen) summary << " [" << what << "] x" << count << ";";
+  RecordProperty("outcomes", summary.str());
+  std::printf("%s\n", summary.str().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemCallFailure, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
+
+}  // namespace
