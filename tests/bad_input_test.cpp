@@ -274,14 +274,17 @@ struct FileLimit {
 
 void PrintTo(const FileLimit &f, std::ostream *os) { *os << f.name; }
 
+// Wine turns EFBIG into a Windows error that its C runtime reports as EINVAL.
+const std::string kFileTooLarge = kWindowsTarget ? "Invalid argument" : "File too large";
+
 const FileLimit kFileLimits[] = {
     {"SumOnlyTheScriptsWriteFails", "sumhost", true, "sumhost: cannot write to standard output\n"},
     {"SumHostWritesFailToo", "sumhost", false,
-     "sumhost: cannot write to standard output: File too large\n"},
+     "sumhost: cannot write to standard output: " + kFileTooLarge + "\n"},
     {"MeanOnlyTheScriptsWriteFails", "meanhost", true,
      "meanhost: cannot write to standard output\n"},
     {"MeanHostWritesFailToo", "meanhost", false,
-     "meanhost: cannot write to standard output: File too large\n"},
+     "meanhost: cannot write to standard output: " + kFileTooLarge + "\n"},
 };
 
 class OutputPastFileLimit : public testing::TestWithParam<FileLimit> {};

@@ -116,7 +116,8 @@ std::vector<Call> own_calls(const Scenario &s, bool &stacks_seen) {
   std::istringstream lines(read_file(trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(" > ", 0) == 0) {  // a frame of the last call's stack
-      stacks_seen = true;
+      // A 32-bit program's frames say only "unexpected_backtracing_error".
+      if (line.find('/') != std::string::npos) stacks_seen = true;
       if (!calls.empty() && line.find(program) != std::string::npos) calls.back().own = true;
       continue;
     }
