@@ -197,8 +197,10 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
     }
     for (const std::string &e : errors->second) {
       std::string when = std::to_string(c.occurrence);
-      RunResult r = run_strace(s, {"-qq", "-o", "/dev/null", "-e", "trace=" + c.name, "-e",
-                                   "inject=" + c.name + ":error=" + e + ":when=" + when});
+      std::ostringstream inject;
+      inject << "inject=" << c.name << ":error=" << e << ":when=" << when;
+      RunResult r =
+          run_strace(s, {"-qq", "-o", "/dev/null", "-e", "trace=" + c.name, "-e", inject.str()});
       std::string fault = fault_in(r, c);
       EXPECT_EQ(fault, "") << c.name << " #" << when << " (" << c.first_arg
                            << ", ...) failing with " << e << "; standard error: '" << r.err << "'";
@@ -207,7 +209,7 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
     }
   }
   std::ostringstream summary;
-  summary << s.name << ":";
+  summary << s.name << ": runs per call:";
   for (const auto &[name, count] : runs) summary << " " << name << " x" << count << ";";
   summary << " outcomes:";
   for (const auto &[what, count] : seen) summary << " [" << what << "] x" << count << ";";
