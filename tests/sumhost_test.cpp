@@ -113,11 +113,19 @@ INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
 // well: make sure the tests run programs of the target.
 TEST(Sumhost, ProgramsAreOfTheTarget) {
   for (const char *path : {SUMHOST_PATH, MEANHOST_PATH}) {
-    std::string magic = read_file(path).substr(0, 4);
-    if (kWindowsTarget)
-      EXPECT_EQ(magic.substr(0, 2), "MZ") << path;
-    else
-      EXPECT_EQ(magic, std::string("\x7f") + "ELF") << path;
+    std::string file = read_file(path);
+    ASSERT_GT(file.size(), 64u) << path;
+    if (!kWindowsTarget) {
+      EXPECT_EQ(file.substr(0, 4), std::string("\x7f") + "ELF") << path;
+      continue;
+    }
+    // A PE file: "MZ", the offset of the PE header at 0x3c, and there
+    // "PE\0\0" and the machine, both little-endian.
+    auto byte = [&file](size_t at) { return static_cast<unsigned char>(file.at(at)); };
+    EXPECT_EQ(file.substr(0, 2), "MZ") << path;
+    size_t pe = byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | size_t{byte(0x3f)} << 24;
+    ASSERT_EQ(file.substr(pe, 4), std::string("PE\0\0", 4)) << path;
+    EXPECT_EQ(byte(pe + 4) | byte(pe + 5) << 8, HOST_WINDOWS_MACHINE) << path;
   }
 }
 
