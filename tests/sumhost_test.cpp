@@ -121,11 +121,11 @@ TEST(Sumhost, ProgramsAreOfTheTarget) {
     }
     // A PE file: "MZ", the offset of the PE header at 0x3c, and there
     // "PE\0\0" and the machine, both little-endian.
-    auto byte = [&file](size_t at) { return static_cast<unsigned char>(file.at(at)); };
+    auto byte = [&file](size_t at) { return size_t{static_cast<unsigned char>(file.at(at))}; };
     EXPECT_EQ(file.substr(0, 2), "MZ") << path;
-    size_t pe = byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | size_t{byte(0x3f)} << 24;
+    size_t pe = byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | byte(0x3f) << 24;
     ASSERT_EQ(file.substr(pe, 4), std::string("PE\0\0", 4)) << path;
-    EXPECT_EQ(byte(pe + 4) | byte(pe + 5) << 8, HOST_WINDOWS_MACHINE) << path;
+    EXPECT_EQ(byte(pe + 4) | byte(pe + 5) << 8, size_t{HOST_WINDOWS_MACHINE}) << path;
   }
 }
 
