@@ -93,11 +93,7 @@ TEST_P(AllocationFailure, EveryPointEndsCleanly) {
       ++seen[(once ? "alone: " : "from on: ") + what];
     }
   }
-  std::ostringstream summary;
-  summary << p.name << ": " << last << " allocations;";
-  for (const auto &[what, count] : seen) summary << " [" << what << "] x" << count << ";";
-  RecordProperty("outcomes", summary.str());
-  std::printf("%s\n", summary.str().c_str());
+  report(std::string(p.name) + ": " + std::to_string(last) + " allocations;" + counted(seen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AllocationFailure, testing::ValuesIn(kPrograms),

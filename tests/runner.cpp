@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -419,6 +420,17 @@ RunResult run_with_files(const std::string &exe, const std::map<std::string, std
   TempDir dir;
   for (const auto &[name, content] : files) dir.write(name, content);
   return run_in(dir, exe, opts);
+}
+
+std::string counted(const std::map<std::string, int> &counts) {
+  std::ostringstream s;
+  for (const auto &[what, count] : counts) s << " [" << what << "] x" << count << ";";
+  return s.str();
+}
+
+void report(const std::string &summary) {
+  testing::Test::RecordProperty("outcomes", summary);
+  std::printf("%s\n", summary.c_str());
 }
 
 void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status) {

@@ -117,6 +117,12 @@ std::vector<char *> pointers_to(std::vector<std::string> &words);
 // In a forked child: default SIGPIPE, dir as working directory, then exec.
 [[noreturn]] void exec_in(const TempDir &dir, std::vector<char *> &argv);
 
+// " [what] xN;" for each thing a sweep counted.
+std::string counted(const std::map<std::string, int> &counts);
+
+// Prints a sweep's summary line and records it with the running test.
+void report(const std::string &summary);
+
 // The run ended by itself, with exactly this output and status.
 void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status);
 

@@ -208,13 +208,7 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
       ++seen[fault.empty() ? outcome(r) : "BAD: " + fault];
     }
   }
-  std::ostringstream summary;
-  summary << s.name << ": runs per call:";
-  for (const auto &[name, count] : runs) summary << " " << name << " x" << count << ";";
-  summary << " outcomes:";
-  for (const auto &[what, count] : seen) summary << " [" << what << "] x" << count << ";";
-  RecordProperty("outcomes", summary.str());
-  std::printf("%s\n", summary.str().c_str());
+  report(std::string(s.name) + ": runs per call:" + counted(runs) + " outcomes:" + counted(seen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SystemCallFailure, testing::ValuesIn(kScenarios),
