@@ -104,11 +104,10 @@ RunResult run_strace(const Scenario &s, std::vector<std::string> args) {
 // The untouched run, traced with a stack for every call. A call is the
 // program's own when its stack passes through the program's file, which
 // holds main and the interpreter; the dynamic loader's start-up does not.
-std::vector<Call> own_calls(const Scenario &s, bool &stacks_seen) {
+std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stacks_seen) {
   TempDir trace_dir;
   std::string trace = trace_dir.file("trace");
-  RunResult r = run_strace(s, {"-k", "-qq", "-o", trace});
-  EXPECT_EQ(r.signal, 0);
+  untouched = run_strace(s, {"-k", "-qq", "-o", trace});
   std::string program = program_file(s.path) + "(";
   std::map<std::string, int> seen;
   std::vector<Call> calls;
@@ -172,10 +171,10 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
   ASSERT_STRNE(STRACE_PATH, "") << "strace was not found at configure time";
   const Scenario &s = GetParam();
 
-  RunResult untouched = run_strace(s, {"-qq", "-o", "/dev/null"});
-  ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
+  RunResult untouched;
   bool stacks_seen = false;
-  std::vector<Call> calls = own_calls(s, stacks_seen);
+  std::vector<Call> calls = own_calls(s, untouched, stacks_seen);
+  ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
   if (!stacks_seen) {
     // strace 6.1 unwinds no 32-bit process; on x86-64 it always can.
 #ifdef __x86_64__
