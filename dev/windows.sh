@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2154
 # The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
 # cross compiler for x64 or i686, and tested under Wine.
-# It uses packages, install_packages, as_root, private_apt, build and
-# memcheck from dev.sh.
+# It uses packages, install_packages, as_root, private_apt and build from
+# dev.sh.
 
 # What each Windows target is called by the compiler, Debian and Wine, and
 # where it builds: windows_target ARCH sets w_triplet, w_packages, w_wine,
