@@ -5,6 +5,7 @@
 #   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
 #   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
+#   ./dev.sh apicheck  the same tests against a Lua built with its API checks
 #   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
 #   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64, armhf, ppc64el or s390x),
@@ -77,6 +78,26 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
+# lua_from_source TOP CC AR [CFLAGS...]: Lua 5.1's library, all of src/ but
+# the stand-alone interpreter and compiler, built once from Debian's own
+# source package (with Debian's patches) into TOP/deps/lib/liblua5.1.a, its
+# headers into TOP/deps/include; the sources stay in TOP/lua-source.
+lua_from_source() {
+  local top=$1 cc=$2 ar=$3
+  shift 3
+  local deps=$top/deps src=$top/lua-source obj=$top/lua-objects sources
+  [ -e "$deps/lib/liblua5.1.a" ] && return 0
+  rm -rf "$src" "$obj"
+  mkdir -p "$src" "$obj" "$deps/lib" "$deps/include"
+  private_apt "$top/apt" deb-src update >/dev/null
+  (cd "$src" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
+  src=$(echo "$src"/lua5.1-*)
+  mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
+  (cd "$obj" && "$cc" "$@" -c "${sources[@]}")
+  "$ar" rcs "$deps/lib/liblua5.1.a" "$obj"/*.o
+  cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
+}
+
 # memcheck BUILD_DIR PRESET: the programs' normal cases and the unit tests
 # under valgrind.
 memcheck() {
@@ -134,6 +155,14 @@ case "${1:-}" in
     build "$1"
     ctest --preset "$1" -j "$(nproc)"
     ;;
+  apicheck)
+    # Every call of the library's C API asserts that its stack and indices
+    # are valid.
+    install_packages "${packages[@]}" dpkg-dev
+    lua_from_source "$PWD/build-apicheck" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
+    build apicheck
+    ctest --preset apicheck -j "$(nproc)"
+    ;;
   memcheck)
     install_packages "${packages[@]}"
     build default
@@ -187,7 +216,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2154
 # The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
 # cross compiler for x64 or i686, and tested under Wine.
-# It uses packages, install_packages, as_root, private_apt and build from
-# dev.sh.
+# It uses packages, install_packages, as_root, lua_from_source and build
+# from dev.sh.
 
 # What each Windows target is called by the compiler, Debian and Wine, and
 # where it builds: windows_target ARCH sets w_triplet, w_packages, w_wine,
@@ -36,21 +36,13 @@ windows_deps() {
     as_root apt-get update -q
   fi
   install_packages "${packages[@]}" "${w_packages[@]}" dpkg-dev
+  lua_from_source "$top" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
   if [ ! -e "$deps/bin/luac5.1.exe" ]; then
-    local src=$top/lua-source obj=$top/lua-objects
-    rm -rf "$src" "$obj"
-    mkdir -p "$src" "$obj" "$deps/lib" "$deps/include" "$deps/bin"
-    private_apt "$top/apt" deb-src update >/dev/null
-    (cd "$src" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
-    src=$(echo "$src"/lua5.1-*)
-    # The library is all of src/ but the stand-alone interpreter and compiler.
-    local sources
-    mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
-    (cd "$obj" && "$w_triplet-gcc-posix" -O2 -c "${sources[@]}")
-    "$w_triplet-ar" rcs "$deps/lib/liblua5.1.a" "$obj"/*.o
-    cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
-    "$w_triplet-gcc-posix" -O2 -static -o "$deps/bin/luac5.1.exe" "$src/src/luac.c" \
-      "$src/src/print.c" -I"$src/src" "$deps/lib/liblua5.1.a"
+    local src
+    src=$(echo "$top"/lua-source/lua5.1-*/src)
+    mkdir -p "$deps/bin"
+    "$w_triplet-gcc-posix" -O2 -static -o "$deps/bin/luac5.1.exe" "$src/luac.c" "$src/print.c" \
+      -I"$src" "$deps/lib/liblua5.1.a"
   fi
   if [ ! -e "$deps/lib/cmake/GTest" ]; then
     cmake -S /usr/src/googletest -B "$top/googletest" -DCMAKE_BUILD_TYPE=Release \

@@ -19,6 +19,5 @@ int average(lua_State *state) {
 }
 
 void register_average() {
-  lua_pushcclosure(L, average, 0);
-  lua_setfield(L, LUA_GLOBALSINDEX, "average");
+  lua_register(L, "average", average);
 }

@@ -33,12 +33,24 @@ int number_to_int(lua_Number n) {
   return wrap_to_int(round_twice(n));
 }
 
+/*
+** The chunk's results stay on the stack, and only LUA_MINSTACK slots are
+** sure to be free above them. Where the stack cannot grow by n, the error
+** is raised outside any protected call, which is a panic; raising it takes
+** one slot for its message, so that one is made first.
+*/
+static void make_room(int n) {
+  lua_checkstack(L, 1);
+  luaL_checkstack(L, n, "no room to call add");
+}
+
 int call_add(int x, int y) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "add");
+  make_room(3); /* add and its two arguments */
+  lua_getglobal(L, "add");
   lua_pushnumber(L, x);
   lua_pushnumber(L, y);
   lua_call(L, 2, 1);
   lua_Number result = lua_tonumber(L, -1); /* non-numbers read as 0 */
-  lua_settop(L, -2);
+  lua_pop(L, 1);
   return number_to_int(result);
 }

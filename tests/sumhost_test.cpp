@@ -1,6 +1,7 @@
 // sumhost as a process: what it prints, on which stream, and how it ends.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runner.h"
@@ -18,7 +19,7 @@ std::string sum(const std::string &n) { return "The sum is " + n + "\n" + kPromp
 
 struct Case {
   const char *name;
-  const char *script;  // add.lua, or nullptr for none
+  std::optional<std::string> script;  // add.lua, if any
   std::string out;
   std::string err;
   int status;
@@ -27,6 +28,15 @@ struct Case {
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const std::string kSumAdd = "function add(a, b) return a + b end\n";
+
+// An add.lua whose chunk ends by returning n values, which stay on the stack
+// below add and its arguments. Only 20 slots are sure to be free above them,
+// and the library's stack holds 8000 values in all.
+std::string returning(int n) {
+  return kSumAdd + "local t = {}\nfor i = 1, " + std::to_string(n) +
+         " do t[i] = i end\nreturn unpack(t)\n";
+}
+const std::string kNoRoom = panic("stack overflow (no room to call add)");
 
 const Case kCases[] = {
     {"Sum", "function add(a, b) return a + b end", sum("25"), "", 0},
@@ -68,11 +78,18 @@ const Case kCases[] = {
      "The sum is 25\nclosed\n" + std::string(kPrompt), "", 0},
     {"ChunkResultsLeftOnStack", "function add(a, b) return a + b end\nreturn 1, 2, 3", sum("25"),
      "", 0},
+    {"ChunkReturns17", returning(17), sum("25"), "", 0},
+    {"ChunkReturns18", returning(18), sum("25"), "", 0},
+    {"ChunkReturns25", returning(25), sum("25"), "", 0},
+    {"ChunkReturns5000", returning(5000), sum("25"), "", 0},
+    {"ChunkLeavesJustRoomForTheCall", returning(7997), sum("25"), "", 0},
+    {"ChunkLeavesTooLittleRoom", returning(7998), "", kNoRoom, 1},
+    {"ChunkFillsTheStack", returning(7999), "", kNoRoom, 1},
     {"ShebangLineKeepsLineNumbers", "#!/usr/bin/env lua\nfunction add(a, b)\n  error('boom')\nend",
      "", panic("add.lua:3: boom"), 1},
     {"ShebangLineRuns", "#!/usr/bin/env lua\nfunction add(a, b) return a + b end", sum("25"), "",
      0},
-    {"ScriptMissing", nullptr, "", kNoAdd, 1},
+    {"ScriptMissing", std::nullopt, "", kNoAdd, 1},
     {"SyntaxError", "function add(a, b) return a + end", "", kNoAdd, 1},
     {"ErrorBeforeAdd", "error('early')\nfunction add(a, b) return a + b end", "", kNoAdd, 1},
     {"NoAddDefined", "function plus(a, b) return a + b end", "", kNoAdd, 1},
@@ -100,9 +117,9 @@ class SumhostCase : public testing::TestWithParam<Case> {};
 TEST_P(SumhostCase, OutputAndStatus) {
   const Case &c = GetParam();
   std::map<std::string, std::string> files;
-  if (c.script) files["add.lua"] = c.script;
+  if (c.script) files["add.lua"] = *c.script;
   RunResult r = run_with_files(SUMHOST_PATH, files, input("\n"));
-  SCOPED_TRACE(testing::Message() << "script:\n" << (c.script ? c.script : "(none)"));
+  SCOPED_TRACE(testing::Message() << "script:\n" << c.script.value_or("(none)"));
   expect_ended(r, c.out, c.err, c.status);
 }
 
