@@ -12,7 +12,11 @@
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
-#   ./dev.sh package   a Debian package of the default build, into dist/, checked by lintian
+#   ./dev.sh package   the amd64 Debian package, into dist/, checked by lintian
+#   ./dev.sh release   empties dist/ and makes the release there: a .deb for each Linux
+#                      architecture, a zip for each Windows target, the sources, SHA256SUMS
+#   ./dev.sh release-test  uses each file in dist/ the way its user gets it
+#   ./dev.sh reproduce makes the release again in another clone, elsewhere, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -114,9 +118,10 @@ memcheck() {
     -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
 }
 
-# The other toolchains' setup: Linux architectures, and Windows.
+# The other toolchains' setup: Linux architectures, and Windows; the release.
 source dev/cross.sh
 source dev/windows.sh
+source dev/release.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -185,15 +190,17 @@ case "${1:-}" in
     wc -l tests/conversion_vectors.txt
     ;;
   package)
-    install_packages "${packages[@]}" dpkg-dev file lintian
-    build default -DCMAKE_INSTALL_PREFIX=/usr
-    rm -rf dist build/_CPack_Packages
-    (cd build && cpack -G DEB >/dev/null)
-    mkdir -p dist
-    mv build/*.deb dist/
-    ls dist/*.deb
-    # Errors fail the build; warnings are listed.
-    lintian --fail-on error --info dist/*.deb
+    release_environment
+    release_deb amd64
+    ;;
+  release)
+    release
+    ;;
+  release-test)
+    release_test
+    ;;
+  reproduce)
+    reproduce
     ;;
   lint)
     install_packages "${packages[@]}" git clang-format clang-tidy shellcheck groff-base
@@ -216,7 +223,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

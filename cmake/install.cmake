@@ -6,6 +6,12 @@ include(GNUInstallDirs)
 set(HOST_MAINTAINER "The lua-hosts developers <maintainers@lua-hosts.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
 
+# Modes never taken from the umask of whoever builds the package.
+set(dir_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${dir_permissions})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${dir_permissions})
+
 install(TARGETS sumhost meanhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages carry the version and the doc folder; they are installed
@@ -49,6 +55,9 @@ host program and a script: values cross on the interpreter's stack.")
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(HOST_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HOST_ARCH})  # a cross build's target
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -13,7 +13,8 @@ set(CMAKE_SYSTEM_PROCESSOR ${HOST_WINDOWS_ARCH})
 set(CMAKE_C_COMPILER ${HOST_WINDOWS_ARCH}-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER ${HOST_WINDOWS_ARCH}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${HOST_WINDOWS_ARCH}-w64-mingw32-windres)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# No link time in the PE header, so that a build can be made again exactly.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 set(HOST_TARGET_ROOT ${HOST_WINDOWS_DIR}/deps)

@@ -24,12 +24,16 @@ windows_target() {
   esac
 }
 
-# Lua 5.1 and GoogleTest for the target, into $w_dir/deps, once: Lua from
-# Debian's own source package (with Debian's patches), with its defaults,
-# which on i686 keep the x87 unit; its luac5.1.exe from the same sources,
-# for the precompiled chunks; GoogleTest from the sources that Debian's
-# googletest package installs.
+# Lua 5.1 and GoogleTest for the target, into $w_dir/deps, once.
 windows_deps() {
+  windows_lua
+  windows_gtest
+}
+
+# Lua from Debian's own source package (with Debian's patches), with its
+# defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
+# sources, for the precompiled chunks.
+windows_lua() {
   local top=$PWD/$w_dir deps=$PWD/$w_dir/deps
   if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
@@ -44,6 +48,11 @@ windows_deps() {
     "$w_triplet-gcc-posix" -O2 -static -o "$deps/bin/luac5.1.exe" "$src/luac.c" "$src/print.c" \
       -I"$src" "$deps/lib/liblua5.1.a"
   fi
+}
+
+# GoogleTest from the sources that Debian's googletest package installs.
+windows_gtest() {
+  local top=$PWD/$w_dir deps=$PWD/$w_dir/deps
   if [ ! -e "$deps/lib/cmake/GTest" ]; then
     cmake -S /usr/src/googletest -B "$top/googletest" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
