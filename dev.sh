@@ -15,7 +15,8 @@
 #   ./dev.sh package   the amd64 Debian package, into dist/, checked by lintian
 #   ./dev.sh release   empties dist/ and makes the release there: a .deb for each Linux
 #                      architecture, a zip for each Windows target, the sources, SHA256SUMS
-#   ./dev.sh release-test  uses each file in dist/ the way its user gets it
+#   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
+#                      (PART: unpacked, installed, zips, source; all by default)
 #   ./dev.sh reproduce makes the release again in another clone, elsewhere, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 set -euo pipefail
@@ -197,7 +198,8 @@ case "${1:-}" in
     release
     ;;
   release-test)
-    release_test
+    shift
+    release_test "$@"
     ;;
   reproduce)
     reproduce
@@ -223,7 +225,7 @@ case "${1:-}" in
     bash bench/run.sh
     ;;
   *)
-    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

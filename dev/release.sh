@@ -154,13 +154,13 @@ mean_out+='average(1, "2", "x")         average 1      sum 3\n'
 mean_out+='average(3, 4, 8) alone      5\n'
 
 # expect WHAT OUTPUT COMMAND...: COMMAND, given Enter on standard input,
-# prints exactly OUTPUT (a printf format), nothing on standard error, and
-# ends with status 0.
+# prints exactly OUTPUT (with printf's backslash escapes), nothing on
+# standard error, and ends with status 0.
 expect() {
   local what=$1 want=$2 got status=0
   shift 2
   got=$(mktemp -d)
-  printf "$want" >"$got/want"
+  printf '%b' "$want" >"$got/want"
   printf '\n' | "$@" >"$got/out" 2>"$got/err" || status=$?
   if [ "$status" -ne 0 ] || [ -s "$got/err" ] || ! cmp -s "$got/want" "$got/out"; then
     echo "release-test: $what: status $status, standard error:" >&2
@@ -351,13 +351,22 @@ test_source_archive() {
   rm -rf "$dir"
 }
 
+# release_test [PART...]: all the checks, or those named: unpacked,
+# installed, zips, source.
 release_test() {
   export LC_ALL=C
+  local part parts=("$@")
+  [ $# -gt 0 ] || parts=(unpacked installed zips source)
   (cd dist && sha256sum --check --quiet SHA256SUMS)
-  test_debs_unpacked
-  test_debs_installed
-  test_zips
-  test_source_archive
+  for part in "${parts[@]}"; do
+    case $part in
+      unpacked) test_debs_unpacked ;;
+      installed) test_debs_installed ;;
+      zips) test_zips ;;
+      source) test_source_archive ;;
+      *) echo "dev.sh: release-test checks unpacked, installed, zips or source" >&2; exit 2 ;;
+    esac
+  done
 }
 
 # The release made again in a clone at another path, later, under another
