@@ -115,8 +115,11 @@ memcheck() {
   $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
   # Each program started by the black-box tests runs under valgrind; an
   # error or a definite leak changes its status and stderr, failing the case.
+  # The rows under a memory limit are left out: valgrind itself needs more
+  # address space than they allow.
   HOST_TEST_WRAPPER="$memcheck" ctest --preset "$preset" -j "$(nproc)" \
-    -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)'
+    -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)' \
+    -E 'Memory'
 }
 
 # The other toolchains' setup: Linux architectures, and Windows; the release.

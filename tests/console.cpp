@@ -6,20 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <vector>
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int ms_left(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-}  // namespace
 
 Terminal::Terminal(const TempDir &dir, const std::string &exe) {
   std::vector<std::string> words = command_line(exe, RunOptions());
@@ -37,15 +25,20 @@ Terminal::~Terminal() {
   if (master_ >= 0) close(master_);
 }
 
+bool Terminal::read_some(Clock::time_point deadline) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, ms_left(deadline)) <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n <= 0) return false;  // EIO once the child has gone
+  screen_.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 std::string Terminal::read_until(const std::string &tail, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!ends_with(screen_, tail) && master_ >= 0) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the child has gone
-    screen_.append(buf, static_cast<size_t>(n));
+  while (!ends_with(screen_, tail) && read_some(deadline)) {
   }
   return screen_;
 }
@@ -61,13 +54,14 @@ bool Terminal::exited() {
 }
 
 bool Terminal::waits_for_input(int timeout_ms) {
-  return ::waits_for_input(
-      pid_, [this] { return exited(); }, timeout_ms);
+  auto gone = [this] { return exited(); };
+  return ::waits_for_input(pid_, gone, timeout_ms);
 }
 
 int Terminal::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  read_until(std::string(1, '\0') + "never", timeout_ms);  // to end of output
+  while (read_some(deadline)) {
+  }
   while (!exited() && ms_left(deadline) > 0) usleep(2000);
   if (!exited()) return -1;
   return WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;

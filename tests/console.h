@@ -26,6 +26,9 @@ class Terminal {
   const std::string &screen() const { return screen_; }
 
  private:
+  // Appends what the terminal shows next; false at its end or the deadline.
+  bool read_some(Clock::time_point deadline);
+
   pid_t pid_ = -1;
   int master_ = -1;
   std::string screen_;

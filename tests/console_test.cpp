@@ -11,13 +11,12 @@
 
 namespace {
 
-const char kAdd[] = "function add(a, b) return a + b end\n";
 const char kNoTerminal[] = "under Wine a console rewrites what the program writes";
 
 // Once the program blocks on input, the prompt is there to be read.
 TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   TempDir dir;
-  dir.write("add.lua", kAdd);
+  dir.write("add.lua", kAddScript);
   std::unique_ptr<Child> child = start_waiting(dir, SUMHOST_PATH, 20000);
   ASSERT_TRUE(child) << "the program must wait for Enter";
   std::string want = std::string("The sum is 25\n") + kPrompt;
@@ -29,38 +28,39 @@ TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   EXPECT_EQ(r.status, 0);
 }
 
-// The C library flushes a terminal's output before it reads one, so this
-// shows the screen a user sees, not that the program flushes.
-TEST(SumhostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
+// What a user at a console sees: the lines, the prompt, and the echo of
+// what they type, of which the program takes only the first character. The
+// C library flushes a terminal's output before it reads one, so this shows
+// the screen, not that the program flushes.
+TEST(HostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
   if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
-  TempDir dir;
-  dir.write("add.lua", kAdd);
-  Terminal term(dir, SUMHOST_PATH);
-  std::string want = std::string("The sum is 25\r\n") + kPrompt;
-  EXPECT_EQ(term.read_until(kPrompt, 20000), want);
-  EXPECT_TRUE(term.waits_for_input(20000)) << "the program must wait for Enter";
-  term.type("\n");
-  EXPECT_EQ(term.wait(20000), 0);
-  EXPECT_EQ(term.screen(), want + "\r\n");  // the echoed Enter
-}
-
-TEST(MeanhostConsole, WaitsOnATerminalAndTakesOneKey) {
-  if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
-  TempDir dir;
-  dir.write("avg.lua", "print(average(1, 2))");
-  Terminal term(dir, MEANHOST_PATH);
-  std::string want = std::string("1.5\t3\r\n") + kPrompt;
-  EXPECT_EQ(term.read_until(kPrompt, 20000), want);
-  EXPECT_TRUE(term.waits_for_input(20000)) << "the program must wait for Enter";
-  term.type("x\n");  // only the first character counts; the rest goes with the process
-  EXPECT_EQ(term.wait(20000), 0);
+  struct {
+    const char *path;
+    const char *script_name;
+    const char *script;
+    std::string lines;
+  } programs[] = {
+      {SUMHOST_PATH, "add.lua", kAddScript, "The sum is 25\r\n"},
+      {MEANHOST_PATH, "avg.lua", "print(average(1, 2))", "1.5\t3\r\n"},
+  };
+  for (const auto &p : programs) {
+    TempDir dir;
+    dir.write(p.script_name, p.script);
+    Terminal term(dir, p.path);
+    std::string want = p.lines + kPrompt;
+    EXPECT_EQ(term.read_until(kPrompt, 20000), want) << p.path;
+    EXPECT_TRUE(term.waits_for_input(20000)) << p.path << " must wait for Enter";
+    term.type("x\n");  // the rest of the line goes with the process
+    EXPECT_EQ(term.wait(20000), 0) << p.path;
+    EXPECT_EQ(term.screen(), want + "x\r\n") << p.path;
+  }
 }
 
 // One character ends the wait: no line end, and standard input still open.
 TEST(HostConsole, OneCharacterEndsTheWait) {
   for (const char *program : {SUMHOST_PATH, MEANHOST_PATH}) {
     TempDir dir;
-    dir.write("add.lua", kAdd);
+    dir.write("add.lua", kAddScript);
     std::unique_ptr<Child> child = start_waiting(dir, program, 20000);
     ASSERT_TRUE(child) << program << " must wait for Enter";
     child->send("x");

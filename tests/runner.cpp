@@ -36,13 +36,6 @@ struct ProcessSetup {
   }
 } process_setup;
 
-using Clock = std::chrono::steady_clock;
-
-int ms_left(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // Reads what is there without blocking; false at end of file.
 bool drain(int fd, std::string &into) {
   char buf[65536];
@@ -165,6 +158,11 @@ bool blocked_reading_input(pid_t pid) {
 
 }  // namespace
 
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!exited()) {
@@ -221,7 +219,6 @@ std::vector<char *> pointers_to(std::vector<std::string> &words) {
 void exec_in(const TempDir &dir, std::vector<char *> &argv) {
   signal(SIGPIPE, SIG_DFL);
   if (chdir(dir.path().c_str()) != 0) _exit(126);
-  execv(argv[0], argv.data());
   execvp(argv[0], argv.data());
   _exit(127);
 }
@@ -263,7 +260,6 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
   in_ = in[1];
   out_ = out[0];
   err_ = err[0];
-  set_nonblocking(in_);
   set_nonblocking(out_);
   set_nonblocking(err_);
 }
@@ -291,33 +287,19 @@ std::string Child::read_out(size_t want, int timeout_ms) {
 }
 
 void Child::send(const std::string &data) {
-  pending_ += data;
-  flush_input();
-}
-
-// Writes what the pipe takes now; closes it once all is written, if asked to.
-void Child::flush_input() {
-  while (in_ >= 0 && !pending_.empty()) {
-    ssize_t n = ::write(in_, pending_.data(), pending_.size());
-    if (n > 0) {
-      pending_.erase(0, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      return;
-    } else {
-      pending_.clear();  // the child no longer reads
-    }
-  }
-  if (in_ >= 0 && pending_.empty() && close_when_sent_) {
-    ::close(in_);
-    in_ = -1;
+  size_t sent = 0;
+  while (in_ >= 0 && sent < data.size()) {
+    ssize_t n = ::write(in_, data.data() + sent, data.size() - sent);
+    if (n > 0)
+      sent += static_cast<size_t>(n);
+    else if (errno != EINTR)
+      return;  // the child no longer reads
   }
 }
 
 void Child::close_input() {
-  close_when_sent_ = true;
-  flush_input();
+  if (in_ >= 0) ::close(in_);
+  in_ = -1;
 }
 
 bool Child::exited() {
@@ -327,8 +309,8 @@ bool Child::exited() {
 }
 
 bool Child::waits_for_input(int timeout_ms) {
-  return ::waits_for_input(
-      pid_, [this] { return exited(); }, timeout_ms);
+  auto gone = [this] { return exited(); };
+  return ::waits_for_input(pid_, gone, timeout_ms);
 }
 
 RunResult Child::wait(int timeout_ms) {
@@ -338,7 +320,6 @@ RunResult Child::wait(int timeout_ms) {
     std::vector<pollfd> fds;
     if (out_ >= 0) fds.push_back({out_, POLLIN, 0});
     if (err_ >= 0) fds.push_back({err_, POLLIN, 0});
-    if (in_ >= 0 && !pending_.empty()) fds.push_back({in_, POLLOUT, 0});
     int left = ms_left(deadline);
     if (left == 0 || poll(fds.data(), fds.size(), left) == 0) {
       r.timed_out = true;
@@ -347,10 +328,6 @@ RunResult Child::wait(int timeout_ms) {
     }
     for (auto &p : fds) {
       if (!p.revents) continue;
-      if (p.fd == in_) {
-        flush_input();
-        continue;
-      }
       int &fd = p.fd == out_ ? out_ : err_;
       if (!drain(fd, fd == out_ ? out_buf_ : err_buf_)) {
         ::close(fd);

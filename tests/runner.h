@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,21 @@
 
 // The closing prompt both programs end with: 19 characters and two Big5 bytes.
 constexpr char kPrompt[] = "Press enter to exit\xA1\x4B";
+
+// An add.lua whose add returns the sum of its arguments, and the line that
+// sumhost prints for it.
+constexpr char kAddScript[] = "function add(a, b) return a + b end\n";
+constexpr char kSumLine[] = "The sum is 25\n";
+
+// The line that the interpreter's panic function writes to standard error.
+inline std::string panic_line(const std::string &message) {
+  return "PANIC: unprotected error in call to Lua API (" + message + ")\n";
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds until deadline, or 0 once it has passed.
+int ms_left(Clock::time_point deadline);
 
 struct RunOptions {
   std::string input;              // all of standard input, then end of file
@@ -73,21 +89,17 @@ class Child {
 
   // Reads standard output until it holds want bytes in all or timeout passes.
   std::string read_out(size_t want, int timeout_ms);
-  // Queues data for standard input; what the pipe does not take yet is
-  // written while the test reads or waits.
+  // Writes data to standard input. The tests' inputs are a few bytes, far
+  // fewer than a pipe holds, so the write never waits for the child.
   void send(const std::string &data);
-  void close_input();  // end of file once everything queued is written
+  void close_input();  // end of file
   bool exited();       // without waiting
   // True once the program is seen blocked reading its standard input.
   bool waits_for_input(int timeout_ms);
   RunResult wait(int timeout_ms);
 
  private:
-  void flush_input();
-
   pid_t pid_ = -1;
-  std::string pending_;
-  bool close_when_sent_ = false;
   int in_ = -1, out_ = -1, err_ = -1;
   std::string out_buf_, err_buf_;
   bool reaped_ = false;

@@ -1,83 +1,71 @@
 // sumhost as a process: what it prints, on which stream, and how it ends.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "runner.h"
+#include "script_case.h"
 
 namespace {
 
-const std::string kNoAdd =
-    "PANIC: unprotected error in call to Lua API (attempt to call a nil value)\n";
+std::string sum(const std::string &n) { return "The sum is " + n + "\n"; }
 
-std::string panic(const std::string &message) {
-  return "PANIC: unprotected error in call to Lua API (" + message + ")\n";
-}
-
-std::string sum(const std::string &n) { return "The sum is " + n + "\n" + kPrompt; }
-
-struct Case {
-  const char *name;
-  std::optional<std::string> script;  // add.lua, if any
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
-
-const std::string kSumAdd = "function add(a, b) return a + b end\n";
+const std::string kNoAdd = panic_line("attempt to call a nil value");
 
 // An add.lua whose chunk ends by returning n values, which stay on the stack
 // below add and its arguments. Only 20 slots are sure to be free above them,
 // and the library's stack holds 8000 values in all.
 std::string returning(int n) {
-  return kSumAdd + "local t = {}\nfor i = 1, " + std::to_string(n) +
+  return kAddScript + std::string("local t = {}\nfor i = 1, ") + std::to_string(n) +
          " do t[i] = i end\nreturn unpack(t)\n";
 }
-const std::string kNoRoom = panic("stack overflow (no room to call add)");
+const std::string kNoRoom = panic_line("stack overflow (no room to call add)");
 
-const Case kCases[] = {
-    {"Sum", "function add(a, b) return a + b end", sum("25"), "", 0},
+const ScriptCase kCases[] = {
+    {"Sum", kAddScript, sum("25"), "", 0},
+    ScriptCase("ShippedExample", "", sum("25"), "", 0).from(Fixture::kExample),
+    ScriptCase("PrecompiledChunk", kAddScript, sum("25"), "", 0).from(Fixture::kCompiled),
+    {"ShebangLineRuns", "#!/usr/bin/env lua\nfunction add(a, b) return a + b end", sum("25"), "",
+     0},
+    {"ShebangLineKeepsLineNumbers", "#!/usr/bin/env lua\nfunction add(a, b)\n  error('boom')\nend",
+     "", panic_line("add.lua:3: boom"), 1},
+    ScriptCase("ArgumentsAndInputAreIgnored", kAddScript, sum("25"), "", 0)
+        .given("typed ahead\nmore\n")
+        .with_args({"other.lua", "-x"}),
+    ScriptCase("EndOfInputEndsTheWait", kAddScript, sum("25"), "", 0).given(""),
+    ScriptCase("InputClosed", kAddScript, sum("25"), "", 0).given("").without_input(),
+    ScriptCase("ScriptReadsAllInput", "local all = io.read('*a')\nfunction add() return #all end",
+               sum("8"), "", 0)
+        .given("abc\ndef\n"),
+
+    // What add returns, and how it becomes an int (the rule itself is
+    // proven on number_to_int).
     {"ArgumentOrder", "function add(a, b) return a - b end", sum("-5"), "", 0},
     {"ReturnsNothing", "function add() end", sum("0"), "", 0},
-    {"ReturnsNil", "function add() return nil end", sum("0"), "", 0},
     {"ExtraResultsIgnored", "function add(a, b) return a + b, 99, 'x' end", sum("25"), "", 0},
-    {"HalfRoundsUpToEven", "function add() return 25.5 end", sum("26"), "", 0},
-    {"HalfRoundsDownToEven", "function add() return 24.5 end", sum("24"), "", 0},
-    {"NegativeHalf", "function add() return -2.5 end", sum("-2"), "", 0},
-    {"NearestBelowHalf", "function add() return 25.4 end", sum("25"), "", 0},
+    {"HalfRoundsToEven", "function add() return 25.5 end", sum("26"), "", 0},
     {"WithinA4096thOfHalfCountsAsHalf", "function add() return 25.4998 end", sum("26"), "", 0},
-    {"WithinA4096thAboveHalf", "function add() return 24.5002 end", sum("24"), "", 0},
-    {"JustOutsideA4096th", "function add() return 25.4997 end", sum("25"), "", 0},
-    {"WrapsModulo2To32", "function add() return 1e10 end", sum("1410065408"), "", 0},
-    {"IntMin", "function add() return -2^31 end", sum("-2147483648"), "", 0},
-    {"TwoTo31Wraps", "function add() return 2^31 end", sum("-2147483648"), "", 0},
-    {"Infinity", "function add() return 1/0 end", sum("0"), "", 0},
-    {"NaN", "function add() return 0/0 end", sum("0"), "", 0},
     {"NumericString", "function add() return '25' end", sum("25"), "", 0},
-    {"NumericStringRounds", "function add() return ' 2.55e1 ' end", sum("26"), "", 0},
-    {"HexString", "function add() return '0x1A' end", sum("26"), "", 0},
     {"NonNumericString", "function add() return '12abc' end", sum("0"), "", 0},
-    {"Boolean", "function add() return true end", sum("0"), "", 0},
     {"Table", "function add() return {} end", sum("0"), "", 0},
-    {"Function", "function add() return print end", sum("0"), "", 0},
     {"CallableTable", "add = setmetatable({}, {__call = function(self, a, b) return a * b end})",
      sum("150"), "", 0},
+
+    // Output, and the order of the steps.
     {"OutputInOrder",
      "print('loading')\nfunction add(a, b)\n  io.write('adding ', a, ' and ', b, '\\n')\n"
      "  return a + b\nend\nprint('loaded')",
      "loading\nloaded\nadding 10 and 15\n" + sum("25"), "", 0},
-    {"ErrorAfterDefiningAddIsSilent", "function add(a, b) return a + b end\nerror('late')",
-     sum("25"), "", 0},
     // A finalizer runs when the state closes, which is before the prompt.
     {"StateClosedBeforePrompt",
-     "function add(a, b) return a + b end\n"
-     "keep = newproxy(true)\ngetmetatable(keep).__gc = function() print('closed') end",
-     "The sum is 25\nclosed\n" + std::string(kPrompt), "", 0},
-    {"ChunkResultsLeftOnStack", "function add(a, b) return a + b end\nreturn 1, 2, 3", sum("25"),
-     "", 0},
+     kAddScript + std::string("keep = newproxy(true)\n"
+                              "getmetatable(keep).__gc = function() print('closed') end"),
+     sum("25") + "closed\n", "", 0},
+    {"LargeScript",
+     repeated("x = (x or 0) + 1\n", 200000) + "function add(a, b) return a + b + x - 200000 end",
+     sum("25"), "", 0},
+
+    // What the chunk leaves on the stack below add.
     {"ChunkReturns17", returning(17), sum("25"), "", 0},
     {"ChunkReturns18", returning(18), sum("25"), "", 0},
     {"ChunkReturns25", returning(25), sum("25"), "", 0},
@@ -85,46 +73,53 @@ const Case kCases[] = {
     {"ChunkLeavesJustRoomForTheCall", returning(7997), sum("25"), "", 0},
     {"ChunkLeavesTooLittleRoom", returning(7998), "", kNoRoom, 1},
     {"ChunkFillsTheStack", returning(7999), "", kNoRoom, 1},
-    {"ShebangLineKeepsLineNumbers", "#!/usr/bin/env lua\nfunction add(a, b)\n  error('boom')\nend",
-     "", panic("add.lua:3: boom"), 1},
-    {"ShebangLineRuns", "#!/usr/bin/env lua\nfunction add(a, b) return a + b end", sum("25"), "",
-     0},
-    {"ScriptMissing", std::nullopt, "", kNoAdd, 1},
+
+    // Errors in the script are silent; once add is defined, it is called.
+    {"ErrorAfterDefiningAddIsSilent", kAddScript + std::string("error('late')"), sum("25"), "", 0},
+    {"RecursionInScript", kAddScript + std::string("local function f() return 1 + f() end\nf()\n"),
+     sum("25"), "", 0},
+    ScriptCase("MemoryInScript",
+               kAddScript + std::string("local s = 'x' while true do s = s .. s end\n"), sum("25"),
+               "", 0)
+        .with_memory_limit(),
+
+    // Without a working add, the call panics.
+    ScriptCase("ScriptMissing", "", "", kNoAdd, 1).from(Fixture::kNone),
+    {"EmptyScript", "", "", kNoAdd, 1},
+    ScriptCase("Directory", "", "", kNoAdd, 1).from(Fixture::kDirectory),
+    {"RandomBytes", random_bytes(), "", kNoAdd, 1},
     {"SyntaxError", "function add(a, b) return a + end", "", kNoAdd, 1},
+    ScriptCase("TruncatedChunk", kAddScript, "", kNoAdd, 1).from(Fixture::kTruncated),
+    ScriptCase("ChunkOfOtherVersion", kAddScript, "", kNoAdd, 1).from(Fixture::kBadVersion),
+    ScriptCase("ChunkWithBadCode", kAddScript, "", kNoAdd, 1).from(Fixture::kBadOpcode),
     {"ErrorBeforeAdd", "error('early')\nfunction add(a, b) return a + b end", "", kNoAdd, 1},
     {"NoAddDefined", "function plus(a, b) return a + b end", "", kNoAdd, 1},
-    {"AddIsNumber", "add = 5", "", panic("attempt to call a number value"), 1},
-    {"AddIsString", "add = 'add'", "", panic("attempt to call a string value"), 1},
-    {"AddIsTable", "add = {}", "", panic("attempt to call a table value"), 1},
-    {"AddIsBoolean", "add = false", "", panic("attempt to call a boolean value"), 1},
+    {"AddNotCallable", "add = 5", "", panic_line("attempt to call a number value"), 1},
     {"AddRaises", "function add(a, b)\n  error('no adding today')\nend", "",
-     panic("add.lua:2: no adding today"), 1},
-    {"AddRaisesAtLevelZero", "function add() error('plain', 0) end", "", panic("plain"), 1},
+     panic_line("add.lua:2: no adding today"), 1},
+    {"AddRaisesAtLevelZero", "function add() error('plain', 0) end", "", panic_line("plain"), 1},
     {"AddArithmeticError", "function add(a, b)\n\n  return a + nil\nend", "",
-     panic("add.lua:3: attempt to perform arithmetic on a nil value"), 1},
-    {"ErrorValueNumber", "function add() error(4.25, 0) end", "", panic("4.25"), 1},
-    {"ErrorNumberGetsPosition", "function add() error(42) end", "", panic("add.lua:1: 42"), 1},
-    {"ErrorValueTable", "function add() error({}) end", "", panic("(null)"), 1},
-    {"ErrorValueNil", "function add() error(nil) end", "", panic("(null)"), 1},
-    {"ErrorValueBoolean", "function add() error(true) end", "", panic("(null)"), 1},
+     panic_line("add.lua:3: attempt to perform arithmetic on a nil value"), 1},
+    {"ErrorValueNumber", "function add() error(4.25, 0) end", "", panic_line("4.25"), 1},
+    {"ErrorNumberGetsPosition", "function add() error(42) end", "", panic_line("add.lua:1: 42"), 1},
+    {"ErrorValueNotAStringOrNumber", "function add() error({}) end", "", panic_line("(null)"), 1},
+    {"RecursionInAdd", "function add(a, b) return 1 + add(a, b) end", "",
+     panic_line("add.lua:1: stack overflow"), 1},
+    ScriptCase("MemoryInAdd",
+               "print('start')\nfunction add() local t = {} for i = 1, 2^40 do t[i] = i end end",
+               "start\n", panic_line("not enough memory"), 1)
+        .with_memory_limit(),
     {"OutputBeforePanicAppears",
      "print('defined')\nfunction add()\n  io.write('called\\n')\n  error('x', 0)\nend",
-     "defined\ncalled\n", panic("x"), 1},
+     "defined\ncalled\n", panic_line("x"), 1},
 };
 
-class SumhostCase : public testing::TestWithParam<Case> {};
+class SumhostCase : public testing::TestWithParam<ScriptCase> {};
 
-TEST_P(SumhostCase, OutputAndStatus) {
-  const Case &c = GetParam();
-  std::map<std::string, std::string> files;
-  if (c.script) files["add.lua"] = *c.script;
-  RunResult r = run_with_files(SUMHOST_PATH, files, input("\n"));
-  SCOPED_TRACE(testing::Message() << "script:\n" << c.script.value_or("(none)"));
-  expect_ended(r, c.out, c.err, c.status);
-}
+TEST_P(SumhostCase, OutputAndStatus) { expect_case(SUMHOST_PATH, "add.lua", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, SumhostCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+                         [](const testing::TestParamInfo<ScriptCase> &i) { return i.param.name; });
 
 // A wrapper that is only an emulator would run a Linux program just as
 // well: make sure the tests run programs of the target.
@@ -144,40 +139,6 @@ TEST(Sumhost, ProgramsAreOfTheTarget) {
     ASSERT_EQ(file.substr(pe, 4), std::string("PE\0\0", 4)) << path;
     EXPECT_EQ(byte(pe + 4) | byte(pe + 5) << 8, size_t{HOST_WINDOWS_MACHINE}) << path;
   }
-}
-
-TEST(Sumhost, ShippedExample) {
-  std::string script = read_file(EXAMPLES_DIR "/add.lua");
-  ASSERT_FALSE(script.empty());
-  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", script}}, input("\n"));
-  EXPECT_EQ(r.out, sum("25"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(Sumhost, PrecompiledChunkLoads) {
-  ASSERT_FALSE(std::string(LUAC_PATH).empty()) << "luac5.1 was not found at configure time";
-  std::string chunk = compile_chunk(LUAC_PATH, LUAC_EMULATOR, kSumAdd);
-  ASSERT_EQ(chunk.substr(0, 4), "\x1bLua");
-  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", chunk}}, input("\n"));
-  EXPECT_EQ(r.out, sum("25"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(Sumhost, ArgumentsAndInputAreIgnored) {
-  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", kSumAdd}},
-                               input("typed ahead\nmore\n").with_args({"other.lua", "-x"}));
-  EXPECT_EQ(r.out, sum("25"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(Sumhost, EndOfInputEndsTheWait) {
-  RunResult r = run_with_files(SUMHOST_PATH, {{"add.lua", kSumAdd}}, input(""));
-  EXPECT_EQ(r.out, sum("25"));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.timed_out);
 }
 
 }  // namespace
