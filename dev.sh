@@ -37,7 +37,7 @@ install_packages() {
     for tool in g++ cmake pkg-config lua5.1 luac5.1; do
       command -v "$tool" >/dev/null && continue
       echo "dev.sh: no apt-get here; install these yourself, then run again:" >&2
-      echo "  a C++17 compiler, CMake 3.20+, pkg-config, Lua 5.1 (library, headers," >&2
+      echo "  a C++17 compiler, CMake 3.25+, pkg-config, Lua 5.1 (library, headers," >&2
       echo "  lua5.1 and luac5.1) and GoogleTest" >&2
       exit 1
     done

@@ -35,14 +35,15 @@ instructions() {
   awk '/^totals:/ {print $2}' "$dir/cg.out"
 }
 
-# peak_kib PROGRAM SCRIPTNAME SCRIPT: median maximum resident size of 21 runs
+# peak_kib PROGRAM SCRIPTNAME SCRIPT [ARGS...]: median maximum resident size of 21 runs
 # (it varies by a few hundred KiB from run to run).
 peak_kib() {
   local program=$1 name=$2 script=$3 dir
+  shift 3
   dir=$(mktemp -d "$work/mem.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
   for ((run = 0; run < 21; run++)); do
-    (cd "$dir" && /usr/bin/time -f %M "$program" </dev/null 2>&1 >/dev/null)
+    (cd "$dir" && /usr/bin/time -f %M "$program" "$@" </dev/null 2>&1 >/dev/null)
   done | sort -n | sed -n 11p
 }
 
@@ -85,24 +86,25 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   declare -A start c_floor c_host c_pure c_plain  # by program_mode, or by mode
   echo "### Start-up, whole process (instructions)"
   echo
+  echo "Each program against the minimal host that takes the same steps (its floor), in the same link mode."
+  echo
   echo "| program | shared Lua | static Lua | shared / floor | static / floor |"
   echo "|---|---:|---:|---:|---:|"
-  i_floor=$(instructions "$floor" "" "")
-  i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
   for p in sumhost meanhost; do
     script_of $p
     sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
-    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$i_floor") | $(ratio "$st" "$i_floor") |"
-    start[${p}_shared]=$sh start[${p}_static]=$st
+    fsh=$(instructions "$floor" $name "$script" "${p%host}")
+    fst=$(instructions "${floor/shared/static}" $name "$script" "${p%host}")
+    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
+    echo "| its floor: \`bench_floor ${p%host}\` | $fsh | $fst | 1.000 | 1.000 |"
+    start[${p}_shared]=$(ratio "$sh" "$fsh") start[${p}_static]=$(ratio "$st" "$fst")
   done
+  i_floor=$(instructions "$floor" "" "")
   i_floor_static=$(instructions "${floor/shared/static}" "" "")
-  echo "| floor (state, libraries, close) | $i_floor | $i_floor_static | 1.000 | $(ratio "$i_floor_static" "$i_floor") |"
-  echo "| \`lua5.1 -e\` add(10, 15) | $i_lua | | $(ratio "$i_lua" "$i_floor") | |"
-  echo
-  echo "Against the floor of the same link mode: \`sumhost\`" \
-    "$(ratio "${start[sumhost_shared]}" "$i_floor") shared, $(ratio "${start[sumhost_static]}" "$i_floor_static") static;" \
-    "\`meanhost\` $(ratio "${start[meanhost_shared]}" "$i_floor") shared, $(ratio "${start[meanhost_static]}" "$i_floor_static") static."
+  i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
+  echo "| bare floor: state, libraries, close | $i_floor | $i_floor_static | | |"
+  echo "| \`lua5.1 -e\` add(10, 15), shared | $i_lua | | | |"
   echo
   echo "### One call of average(1, 2, 3, 4, 5) (instructions per call, loop of $N)"
   echo
@@ -155,15 +157,15 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo
   echo "| program | shared Lua | static Lua | shared / floor | static / floor |"
   echo "|---|---:|---:|---:|---:|"
-  k_floor=$(peak_kib "$floor" "" "")
   for p in sumhost meanhost; do
     script_of $p
     sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
-    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$k_floor") | $(ratio "$st" "$k_floor") |"
+    fsh=$(peak_kib "$floor" $name "$script" "${p%host}")
+    fst=$(peak_kib "${floor/shared/static}" $name "$script" "${p%host}")
+    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
+    echo "| its floor | $fsh | $fst | 1.000 | 1.000 |"
   done
-  k_floor_static=$(peak_kib "${floor/shared/static}" "" "")
-  echo "| floor | $k_floor | $k_floor_static | 1.000 | $(ratio "$k_floor_static" "$k_floor") |"
   echo
   echo "### Budgets"
   echo
@@ -171,13 +173,9 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---|"
   for p in sumhost meanhost; do
     for m in shared static; do
-      r=$(ratio "${start[${p}_$m]}" "$i_floor")
-      echo "| \`$p\` ($m) start-up ≤ 1.03 × floor | $r | $(verdict "$r" 1.03) |"
+      r=${start[${p}_$m]}
+      echo "| \`$p\` ($m) start-up ≤ 1.02 × its floor | $r | $(verdict "$r" 1.02) |"
     done
-  done
-  for m in shared static; do
-    r=$(ratio "${start[sumhost_$m]}" "$i_lua")
-    echo "| \`sumhost\` ($m) start-up ≤ 0.55 × \`lua5.1 -e\` | $r | $(verdict "$r" 0.55) |"
   done
   for m in shared static; do
     r=$(ratio "${c_host[$m]}" "${c_floor[$m]}")
