@@ -160,7 +160,8 @@ case "${1:-}" in
     ctest --preset "$1" -j "$(nproc)"
     ;;
   clang | clang-asan)
-    install_packages "${packages[@]}" clang libclang-rt-14-dev
+    # libclang-rt-dev: the sanitizer runtime of the release's default clang
+    install_packages "${packages[@]}" clang libclang-rt-dev
     build "$1"
     ctest --preset "$1" -j "$(nproc)"
     ;;
