@@ -17,7 +17,7 @@ inline double stored(double x) {
   return v;
 }
 
-enum class Place { kNearHalf, kHalfBound, kOdd4096th, kNear2To32, kBits, kWide, kCount };
+enum class Place : uint8_t { kNearHalf, kHalfBound, kOdd4096th, kNear2To32, kBits, kWide, kCount };
 
 // A random integer whose magnitude is below 2^bits, bits itself random.
 inline double random_whole(std::mt19937_64 &gen, int max_bits) {

@@ -3,6 +3,7 @@
 #ifndef TESTS_SCRIPT_CASE_H
 #define TESTS_SCRIPT_CASE_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -11,7 +12,7 @@
 #include "runner.h"
 
 // What stands where the program looks for its script.
-enum class Fixture {
+enum class Fixture : uint8_t {
   kSource,      // a file holding the row's script
   kNone,        // nothing
   kExample,     // the shipped example of that name, from examples/
