@@ -6,7 +6,7 @@
 #   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh apicheck  the same tests against a Lua built with its API checks
-#   ./dev.sh memcheck  the programs' normal cases and the unit tests under valgrind
+#   ./dev.sh memcheck  the programs' cases and the unit tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
 #   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64, armhf, ppc64el or s390x),
 #                      in build-ARCH/
@@ -103,7 +103,7 @@ lua_from_source() {
   cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
 }
 
-# memcheck BUILD_DIR PRESET: the programs' normal cases and the unit tests
+# memcheck BUILD_DIR PRESET: the programs' cases and the unit tests
 # under valgrind.
 memcheck() {
   local dir=$1 preset=$2
