@@ -29,11 +29,11 @@ set_source_date_epoch() {
   export SOURCE_DATE_EPOCH
 }
 
-# What a release must not take from the one who makes it.
+# What a release must not take from the one who makes it. The umask is
+# left as it is: every mode in dist/ is set explicitly.
 release_environment() {
   set_source_date_epoch
   export LC_ALL=C TZ=UTC
-  umask 022
 }
 
 # release_deb ARCH: lua-hosts_VERSION_ARCH.deb into dist/, built in
