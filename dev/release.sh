@@ -52,7 +52,9 @@ release_deb() {
     libraries=(-D "CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=$(echo "$PWD/$dir"/libraries/*/{,usr/}lib/s390x-linux-gnu | tr ' ' ';')")
   fi
   # dpkg-shlibdeps reads the target's libraries through DEB_HOST_ARCH.
-  (cd "$dir" && DEB_HOST_ARCH=$arch cpack -G DEB "${libraries[@]}" >/dev/null)
+  # CPack gives the .deb's own members the modes of the files it writes for
+  # them, which follow the umask: 0644 is set here.
+  (cd "$dir" && umask 022 && DEB_HOST_ARCH=$arch cpack -G DEB "${libraries[@]}" >/dev/null)
   file=lua-hosts_$(project_version)_$arch.deb
   mkdir -p dist
   mv "$dir/$file" dist/
