@@ -160,7 +160,8 @@ case "${1:-}" in
     ctest --preset "$1" -j "$(nproc)"
     ;;
   clang | clang-asan)
-    # libclang-rt-dev: the sanitizer runtime of the release's default clang
+    # libclang-rt-dev: the sanitizer runtime of the distribution's default
+    # clang, by the name that Debian 12 and 13 both give it
     install_packages "${packages[@]}" clang libclang-rt-dev
     build "$1"
     ctest --preset "$1" -j "$(nproc)"
