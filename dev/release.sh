@@ -4,8 +4,8 @@
 # with their SHA256SUMS; the same bytes whoever makes them, wherever and
 # whenever. Then the checks that use each file the way its user gets it,
 # and the check that a second release made elsewhere is the same.
-# It uses packages, install_packages, as_root, setup_arch, triplet_of,
-# windows_target, windows_lua and werror from dev.sh.
+# It uses packages, install_packages, private_apt, setup_arch, werror,
+# windows_target (and the w_ variables it sets) and windows_lua from dev.sh.
 
 release_archs=(amd64 i386 arm64 armhf ppc64el s390x)
 release_windows=(x64 i686)
@@ -15,12 +15,17 @@ project_version() {
   sed -n 's/^project(lua-hosts VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 }
 
+# Whether this is the top of a git clone, whose history a release reads.
+in_git_clone() {
+  [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]
+}
+
 # Every time stamp of a release: the last commit's time, or, in a source
 # archive, which has no history, the time it was made with.
 set_source_date_epoch() {
   if [ -e SOURCE_DATE_EPOCH ]; then
     SOURCE_DATE_EPOCH=$(cat SOURCE_DATE_EPOCH)
-  elif [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  elif in_git_clone; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   else
     echo "dev.sh: no SOURCE_DATE_EPOCH file and no git history to take the time from" >&2
@@ -129,7 +134,7 @@ source_archive() {
 }
 
 release() {
-  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$PWD" ]; then
+  if ! in_git_clone; then
     echo "dev.sh: a release is made from a git clone, for its source archive" >&2
     exit 1
   fi
@@ -146,23 +151,16 @@ release() {
   echo dist/SHA256SUMS
 }
 
-# What the shipped examples make the programs print, with the prompt.
-prompt='Press enter to exit\xa1\x4b'
-sum_out='The sum is 25\n'
-mean_out='average(10, 20, 30, 40, 50)  average 30     sum 150\n'
-mean_out+='average(4)                   average 4      sum 4\n'
-mean_out+='average(1, 2)                average 1.5    sum 3\n'
-mean_out+='average(1, "2", "x")         average 1      sum 3\n'
-mean_out+='average(3, 4, 8) alone      5\n'
-
-# expect WHAT OUTPUT COMMAND...: COMMAND, given Enter on standard input,
-# prints exactly OUTPUT (with printf's backslash escapes), nothing on
-# standard error, and ends with status 0.
+# expect WHAT PROGRAM COMMAND...: COMMAND, given Enter on standard input,
+# prints exactly what PROGRAM prints for the shipped examples
+# (examples/PROGRAM.out, with CR LF line ends when w_crlf is set) and the
+# prompt, nothing on standard error, and ends with status 0.
 expect() {
-  local what=$1 want=$2 got status=0
+  local what=$1 program=$2 got status=0
   shift 2
   got=$(mktemp -d)
-  printf '%b' "$want" >"$got/want"
+  if [ -n "${w_crlf:-}" ]; then sed 's/$/\r/' "$examples/$program.out"; else cat "$examples/$program.out"; fi >"$got/want"
+  printf 'Press enter to exit\xa1\x4b' >>"$got/want"
   printf '\n' | "$@" >"$got/out" 2>"$got/err" || status=$?
   if [ "$status" -ne 0 ] || [ -s "$got/err" ] || ! cmp -s "$got/want" "$got/out"; then
     echo "release-test: $what: status $status, standard error:" >&2
@@ -224,8 +222,8 @@ test_debs_unpacked() {
       ppc64el) run=(qemu-ppc64le) ;;
     esac
     cp examples/add.lua examples/avg.lua "$dir/"
-    (cd "$dir" && expect "$arch sumhost" "$sum_out$prompt" "${run[@]}" ./usr/bin/sumhost)
-    (cd "$dir" && expect "$arch meanhost" "$mean_out$prompt" "${run[@]}" ./usr/bin/meanhost)
+    (cd "$dir" && expect "$arch sumhost" sumhost "${run[@]}" ./usr/bin/sumhost)
+    (cd "$dir" && expect "$arch meanhost" meanhost "${run[@]}" ./usr/bin/meanhost)
     rm -rf "$dir"
   done
 }
@@ -275,8 +273,8 @@ test_debs_installed() {
     done
     in_root "$root" sh -c 'rm -rf /tmp/run && mkdir /tmp/run &&
       cp /usr/share/doc/lua-hosts/examples/*.lua /tmp/run/'
-    expect "installed $arch sumhost" "$sum_out$prompt" in_root "$root" sh -c 'cd /tmp/run && sumhost'
-    expect "installed $arch meanhost" "$mean_out$prompt" in_root "$root" sh -c 'cd /tmp/run && meanhost'
+    expect "installed $arch sumhost" sumhost in_root "$root" sh -c 'cd /tmp/run && sumhost'
+    expect "installed $arch meanhost" meanhost in_root "$root" sh -c 'cd /tmp/run && meanhost'
     in_root "$root" dpkg-query -L lua-hosts >"$root/tmp/owned"
     in_root "$root" apt-get remove -y -q lua-hosts >/dev/null
     root_files "$root" >"$root/tmp/after"
@@ -325,9 +323,9 @@ test_zips() {
     WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
       "$w_wine" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
     rm -f "$prefix.log"
-    (cd "$dir/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all &&
-      expect "$name sumhost.exe" "${sum_out//\\n/\\r\\n}$prompt" "$w_wine" sumhost.exe &&
-      expect "$name meanhost.exe" "${mean_out//\\n/\\r\\n}$prompt" "$w_wine" meanhost.exe) ||
+    (cd "$dir/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
+      expect "$name sumhost.exe" sumhost "$w_wine" sumhost.exe &&
+      expect "$name meanhost.exe" meanhost "$w_wine" meanhost.exe) ||
       { WINEPREFIX=$prefix wineserver -k || true; exit 1; }
     WINEPREFIX=$prefix wineserver -k || true
     rm -rf "$dir" "$prefix"
@@ -357,6 +355,7 @@ test_source_archive() {
 # installed, zips, source.
 release_test() {
   export LC_ALL=C
+  examples=$PWD/examples
   local part parts=("$@")
   [ $# -gt 0 ] || parts=(unpacked installed zips source)
   (cd dist && sha256sum --check --quiet SHA256SUMS)

@@ -14,13 +14,7 @@ const std::string kClosedInput = kWindowsTarget ? "Invalid argument\t22" : "Bad 
 const std::string kPrintsMean = "print(average(1, 2))\n";
 
 const ScriptCase kCases[] = {
-    ScriptCase("ShippedExample", "",
-               "average(10, 20, 30, 40, 50)  average 30     sum 150\n"
-               "average(4)                   average 4      sum 4\n"
-               "average(1, 2)                average 1.5    sum 3\n"
-               "average(1, \"2\", \"x\")         average 1      sum 3\n"
-               "average(3, 4, 8) alone      5\n",
-               "", 0)
+    ScriptCase("ShippedExample", "", read_file(EXAMPLES_DIR "/meanhost.out"), "", 0)
         .from(Fixture::kExample),
     {"PrintsResults", "print(average(10, 20, 30, 40, 50))", "30\t150\n", "", 0},
     {"FirstResultOnly", "print((average(1, 2)))", "1.5\n", "", 0},

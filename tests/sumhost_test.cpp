@@ -23,7 +23,8 @@ const std::string kNoRoom = panic_line("stack overflow (no room to call add)");
 
 const ScriptCase kCases[] = {
     {"Sum", kAddScript, sum("25"), "", 0},
-    ScriptCase("ShippedExample", "", sum("25"), "", 0).from(Fixture::kExample),
+    ScriptCase("ShippedExample", "", read_file(EXAMPLES_DIR "/sumhost.out"), "", 0)
+        .from(Fixture::kExample),
     ScriptCase("PrecompiledChunk", kAddScript, sum("25"), "", 0).from(Fixture::kCompiled),
     {"ShebangLineRuns", "#!/usr/bin/env lua\nfunction add(a, b) return a + b end", sum("25"), "",
      0},
