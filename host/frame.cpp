@@ -45,8 +45,9 @@ void open_interpreter() {
 }
 
 /*
-** Load and run the chunk, keeping all its results. Whatever goes wrong is
-** left on the stack as an error message and is not reported.
+** The library's luaL_dofile with its status dropped: load the chunk, run it
+** if it loaded, and keep all its results. Whatever goes wrong is left on the
+** stack as an error message and is not reported.
 */
 void run_script_file(const char *name) {
   if (luaL_loadfile(L, name) == 0)

@@ -6,6 +6,11 @@
 #ifndef HOST_FRAME_H
 #define HOST_FRAME_H
 
+/*
+** The library compiles as C or as C++, so its headers do not declare their
+** linkage: lua.hpp includes them inside extern "C", which matches a library
+** compiled as C.
+*/
 #include <lua.hpp>
 
 /* The interpreter state: set by open_interpreter, read by every later step. */

@@ -34,14 +34,17 @@ int number_to_int(lua_Number n) {
 }
 
 /*
-** The chunk's results stay on the stack, and only LUA_MINSTACK slots are
-** sure to be free above them. Where the stack cannot grow by n, the error
-** is raised outside any protected call, which is a panic; raising it takes
-** one slot for its message, so that one is made first.
+** The host's frame starts with LUA_MINSTACK slots counted from its base,
+** and the chunk's results fill them first: push nothing without making
+** room. Where the frame cannot grow by n, the error is raised outside any
+** protected call, which is a panic. Raising it pushes its message, so the
+** chunk's results, of no more use, are dropped first to make room for it.
 */
 static void make_room(int n) {
-  lua_checkstack(L, 1);
-  luaL_checkstack(L, n, "no room to call add");
+  if (lua_checkstack(L, n))
+    return;
+  lua_settop(L, 0);
+  luaL_error(L, "stack overflow (no room to call add)");
 }
 
 int call_add(int x, int y) {

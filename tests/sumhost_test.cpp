@@ -13,11 +13,22 @@ std::string sum(const std::string &n) { return "The sum is " + n + "\n"; }
 const std::string kNoAdd = panic_line("attempt to call a nil value");
 
 // An add.lua whose chunk ends by returning n values, which stay on the stack
-// below add and its arguments. Only 20 slots are sure to be free above them,
-// and the library's stack holds 8000 values in all.
+// below add and its arguments. The host's frame starts with LUA_MINSTACK (20)
+// slots counted from its base, the chunk's results among them, and
+// lua_checkstack grants it LUAI_MAXCSTACK (8000) in all.
 std::string returning(int n) {
   return kAddScript + std::string("local t = {}\nfor i = 1, ") + std::to_string(n) +
          " do t[i] = i end\nreturn unpack(t)\n";
+}
+
+// A chunk can leave more than a C frame may hold: unpack's 7990 values, each
+// of `calls` nested calls putting `extra` more in front of them.
+std::string returning_beyond(int calls, int extra) {
+  std::string values;
+  for (int i = 1; i <= extra; i++) values += std::to_string(i) + ", ";
+  return kAddScript + std::string("local t = {}\nfor i = 1, 7990 do t[i] = i end\n") +
+         "local function f(...) return " + values + "... end\nreturn " + repeated("f(", calls) +
+         "unpack(t)" + repeated(")", calls) + "\n";
 }
 const std::string kNoRoom = panic_line("stack overflow (no room to call add)");
 
@@ -74,6 +85,8 @@ const ScriptCase kCases[] = {
     {"ChunkLeavesJustRoomForTheCall", returning(7997), sum("25"), "", 0},
     {"ChunkLeavesTooLittleRoom", returning(7998), "", kNoRoom, 1},
     {"ChunkFillsTheStack", returning(7999), "", kNoRoom, 1},
+    {"ChunkLeavesMoreThanTheFrameMayHold", returning_beyond(1, 109), "", kNoRoom, 1},  // 8099
+    {"ChunkLeavesThousandsMore", returning_beyond(20, 100), "", kNoRoom, 1},           // 9990
 
     // Errors in the script are silent; once add is defined, it is called.
     {"ErrorAfterDefiningAddIsSilent", kAddScript + std::string("error('late')"), sum("25"), "", 0},
