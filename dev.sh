@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind strace)
+packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind strace dpkg-dev)
 
 missing_packages() {
   local p
@@ -130,6 +130,20 @@ source dev/release.sh
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
 
+# hardening_flags [ARCH]: into the array hardening, the cmake options that
+# build the programs with the flags Debian builds its packages with on ARCH
+# (the build machine's by default): dpkg-buildflags under hardening=+all,
+# the preprocessor's flags with the compiler's, as debhelper hands them to
+# CMake. Without dpkg-buildflags, none.
+hardening_flags() {
+  hardening=()
+  command -v dpkg-buildflags >/dev/null || return 0
+  local arch=${1:-$(dpkg --print-architecture)}
+  local flags=(env DEB_HOST_ARCH="$arch" DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
+  hardening=("-DCMAKE_CXX_FLAGS=$("${flags[@]}" CPPFLAGS) $("${flags[@]}" CXXFLAGS)"
+    "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" LDFLAGS)")
+}
+
 # build PRESET [CMAKE_OPTIONS...]
 build() {
   local preset=$1
@@ -141,7 +155,8 @@ build() {
 case "${1:-}" in
   demo)
     install_packages "${packages[@]}"
-    build default
+    hardening_flags
+    build default "${hardening[@]}"
     cd examples
     for program in sumhost meanhost; do
       echo "== $program (press Enter to go on)"
@@ -151,7 +166,8 @@ case "${1:-}" in
     ;;
   test)
     install_packages "${packages[@]}"
-    build default
+    hardening_flags
+    build default "${hardening[@]}"
     ctest --preset default -j "$(nproc)"
     ;;
   asan | shared)

@@ -49,7 +49,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
                    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/doc VERBATIM)
 add_custom_target(install_files ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 
-install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+install(FILES README.md ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/add.lua examples/avg.lua DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

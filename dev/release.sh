@@ -20,18 +20,27 @@ in_git_clone() {
   [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]
 }
 
-# Every time stamp of a release: the last commit's time, or, in a source
-# archive, which has no history, the time it was made with.
+# Every time stamp of a release: SOURCE_DATE_EPOCH from the environment
+# when it is set, as a distribution's build hands it over; else the one a
+# source archive carries in its file; else the last commit's time; else, in
+# a plain export of the tree, the time of the changelog's newest entry.
 set_source_date_epoch() {
-  if [ -e SOURCE_DATE_EPOCH ]; then
-    SOURCE_DATE_EPOCH=$(cat SOURCE_DATE_EPOCH)
+  local from
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    from="the environment"
+  elif [ -e SOURCE_DATE_EPOCH ]; then
+    SOURCE_DATE_EPOCH=$(cat SOURCE_DATE_EPOCH) from="the file SOURCE_DATE_EPOCH"
   elif in_git_clone; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) from="the last commit"
   else
-    echo "dev.sh: no SOURCE_DATE_EPOCH file and no git history to take the time from" >&2
-    exit 1
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog.in | sed -n 1p)" +%s)
+    from="the newest entry of packaging/changelog.in"
   fi
+  case $SOURCE_DATE_EPOCH in
+    '' | *[!0-9]*) echo "dev.sh: SOURCE_DATE_EPOCH from $from is not a time: $SOURCE_DATE_EPOCH" >&2; exit 1 ;;
+  esac
   export SOURCE_DATE_EPOCH
+  echo "dev.sh: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, from $from" >&2
 }
 
 # What a release must not take from the one who makes it. The umask is
@@ -48,7 +57,8 @@ release_deb() {
   local arch=$1 dir=build-release-$1 file
   install_packages "${packages[@]}" dpkg-dev file lintian
   [ "$arch" = amd64 ] || setup_arch "$arch"
-  cmake --preset "release-$arch" "${werror[@]}" >/dev/null
+  hardening_flags "$arch"
+  cmake --preset "release-$arch" "${werror[@]}" "${hardening[@]}" >/dev/null
   cmake --build --preset "release-$arch" -j "$(nproc)" >/dev/null
   rm -rf "$dir/_CPack_Packages" "$dir"/*.deb
   local libraries=()
@@ -118,17 +128,16 @@ release_zip() {
 }
 
 # lua-hosts-VERSION.tar.gz: the last commit's files under one folder, with
-# SOURCE_DATE_EPOCH, since the archive has no history to take it from.
+# SOURCE_DATE_EPOCH, since the archive has no history to take it from. git
+# gives every entry the commit's time and a mode of 644 or 755 under the
+# fixed tar.umask.
 source_archive() {
   local name stage=build-release-source
   name=lua-hosts-$(project_version)
   rm -rf "$stage"
-  mkdir -p "$stage/$name"
-  git archive HEAD | tar -x -C "$stage/$name"
-  echo "$SOURCE_DATE_EPOCH" >"$stage/$name/SOURCE_DATE_EPOCH"
-  # git keeps only 644 and 755, which a+rX,u+w,go-w gives back whatever the umask.
-  (cd "$stage" && tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" \
-    --owner=0 --group=0 --numeric-owner --mode=a+rX,u+w,go-w -cf - "$name") |
+  mkdir -p "$stage"
+  echo "$SOURCE_DATE_EPOCH" >"$stage/SOURCE_DATE_EPOCH"
+  git -c tar.umask=0022 archive --format=tar --prefix="$name/" --add-file="$stage/SOURCE_DATE_EPOCH" HEAD |
     gzip -9n >"dist/$name.tar.gz"
   echo "dist/$name.tar.gz"
 }
@@ -194,11 +203,26 @@ elf_machine() {
   esac
 }
 
+# hardened DEB PROGRAM: the five protections that Debian's hardening=+all
+# gives every architecture all read yes (stack clash and control-flow
+# protection are Debian 13's, and only where the architecture has them).
+hardened() {
+  local report feature
+  report=$(hardening-check "$2")
+  for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    grep -q "^ $feature: yes" <<<"$report" ||
+      { echo "$report" >&2; echo "release-test: $1: $(basename "$2"): $feature is not on" >&2; exit 1; }
+  done
+  echo "release-test: $1: $(basename "$2") hardened"
+}
+
 # Every .deb unpacked: its Architecture field, its programs of that machine,
 # and, but for the two that are installed into a Debian root, its programs
 # run on the shipped examples (under qemu-user where the machine differs).
 test_debs_unpacked() {
   local arch deb dir program run
+  install_packages devscripts lintian
   for arch in "${release_archs[@]}"; do
     deb=dist/lua-hosts_$(project_version)_$arch.deb
     dir=$(mktemp -d)
@@ -208,7 +232,12 @@ test_debs_unpacked() {
     for program in sumhost meanhost; do
       readelf -h "$dir/usr/bin/$program" | grep -q "Machine: *$(elf_machine "$arch")\$" ||
         { echo "release-test: $deb: $program is not for $arch" >&2; exit 1; }
+      hardened "$deb" "$dir/usr/bin/$program"
     done
+    if lintian --pedantic --fail-on none "$deb" | grep ': hardening-' >&2; then
+      echo "release-test: $deb: lintian finds it short of Debian's hardening" >&2
+      exit 1
+    fi
     case $arch in
       amd64 | i386) rm -rf "$dir"; continue ;;
       s390x)
@@ -313,8 +342,14 @@ test_zips() {
       [ "$("$w_triplet-objdump" -p "$dir/$name/$exe.exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')" = \
         "KERNEL32.dll msvcrt.dll " ] ||
         { echo "release-test: $name/$exe.exe imports more than KERNEL32.dll and msvcrt.dll" >&2; exit 1; }
+      for want in DYNAMIC_BASE NX_COMPAT ${w_high_entropy:+HIGH_ENTROPY_VA}; do
+        "$w_triplet-objdump" -p "$dir/$name/$exe.exe" |
+          awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' |
+          grep -qx "$want" ||
+          { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
+      done
       for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
-        "$(project_version)" LegalCopyright "Copyright (c) 2026 The lua-hosts developers"; do
+        "$(project_version)" LegalCopyright "$(grep -m1 '^Copyright (c) ' LICENSE)"; do
         strings -e l "$dir/$name/$exe.exe" | grep -qF "$want" ||
           { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
       done

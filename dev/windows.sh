@@ -6,16 +6,19 @@
 
 # What each Windows target is called by the compiler, Debian and Wine, and
 # where it builds: windows_target ARCH sets w_triplet, w_packages, w_wine,
-# w_winearch, w_dir and w_preset.
+# w_winearch, w_dir, w_preset, and w_high_entropy where its programs can
+# have a 64-bit address space laid out at random.
 windows_target() {
   case $1 in
     x64)
       w_triplet=x86_64-w64-mingw32 w_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
       w_wine=/usr/lib/wine/wine64 w_winearch=win64 w_dir=build-windows w_preset=windows
+      w_high_entropy=yes
       ;;
     i686)
       w_triplet=i686-w64-mingw32 w_packages=(g++-mingw-w64-i686-posix wine32:i386 wine)
       w_wine=/usr/lib/wine/wine w_winearch=win32 w_dir=build-windows-i686 w_preset=windows-i686
+      w_high_entropy=
       ;;
     *)
       echo "dev.sh: no such Windows target: $1 (x64 or i686)" >&2
