@@ -6,8 +6,9 @@
 #   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh apicheck  the same tests against a Lua built with its API checks
-#   ./dev.sh memcheck  the programs' cases and the unit tests under valgrind
-#   ./dev.sh bench     instruction counts and peak memory, into bench/results.md
+#   ./dev.sh memcheck  the unit tests and the programs' tests under valgrind
+#   ./dev.sh bench     instruction counts and peak memory, into bench/results.md;
+#                      fails when a budget is exceeded
 #   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64, armhf, ppc64el or s390x),
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
@@ -103,10 +104,9 @@ lua_from_source() {
   cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
 }
 
-# memcheck BUILD_DIR PRESET: the programs' cases and the unit tests
-# under valgrind.
+# memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.
 memcheck() {
-  local dir=$1 preset=$2
+  local dir=$1
   local memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
   memcheck+=" --errors-for-leak-kinds=definite"
   # valgrind computes x87 arithmetic in double precision, and both oracles
@@ -115,11 +115,7 @@ memcheck() {
   $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
   # Each program started by the black-box tests runs under valgrind; an
   # error or a definite leak changes its status and stderr, failing the case.
-  # The rows under a memory limit are left out: valgrind itself needs more
-  # address space than they allow.
-  HOST_TEST_WRAPPER="$memcheck" ctest --preset "$preset" -j "$(nproc)" \
-    -R '^(Table/SumhostCase|Table/MeanhostCase|Sumhost\.|Meanhost\.|[A-Za-z]+Console\.)' \
-    -E 'Memory'
+  HOST_TEST_WRAPPER="$memcheck" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L programs
 }
 
 # The other toolchains' setup: Linux architectures, and Windows; the release.
@@ -144,12 +140,24 @@ hardening_flags() {
     "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" LDFLAGS)")
 }
 
-# build PRESET [CMAKE_OPTIONS...]
-build() {
-  local preset=$1
+# configure PRESET [CMAKE_OPTIONS...]: configures the preset's build folder,
+# which build_dir then names.
+configure() {
+  local preset=$1 out
   shift
-  cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  out=$(cmake --preset "$preset" "${werror[@]}" "$@")
+  build_dir=$(sed -n 's/^-- Build files have been written to: //p' <<<"$out")
+}
+
+# build PRESET [CMAKE_OPTIONS...]: configures and builds it.
+build() {
+  configure "$@"
+  cmake --build "$build_dir" -j "$(nproc)"
+}
+
+# run_tests [CTEST_OPTIONS...]: the tests of the last build, or those they pick.
+run_tests() {
+  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
 }
 
 case "${1:-}" in
@@ -168,19 +176,19 @@ case "${1:-}" in
     install_packages "${packages[@]}"
     hardening_flags
     build default "${hardening[@]}"
-    ctest --preset default -j "$(nproc)"
+    run_tests
     ;;
   asan | shared)
     install_packages "${packages[@]}"
     build "$1"
-    ctest --preset "$1" -j "$(nproc)"
+    run_tests
     ;;
   clang | clang-asan)
     # libclang-rt-dev: the sanitizer runtime of the distribution's default
     # clang, by the name that Debian 12 and 13 both give it
     install_packages "${packages[@]}" clang libclang-rt-dev
     build "$1"
-    ctest --preset "$1" -j "$(nproc)"
+    run_tests
     ;;
   apicheck)
     # Every call of the library's C API asserts that its stack and indices
@@ -188,12 +196,12 @@ case "${1:-}" in
     install_packages "${packages[@]}" dpkg-dev
     lua_from_source "$PWD/build-apicheck" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
     build apicheck
-    ctest --preset apicheck -j "$(nproc)"
+    run_tests
     ;;
   memcheck)
     install_packages "${packages[@]}"
     build default
-    memcheck build default
+    memcheck build
     ;;
   test-arch)
     [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch i386|arm64|armhf|ppc64el|s390x" >&2; exit 2; }
@@ -205,8 +213,8 @@ case "${1:-}" in
     ;;
   vectors)
     setup_arch i386
-    cmake --preset i386 >/dev/null
-    cmake --build --preset i386 --target make_vectors
+    configure i386
+    cmake --build "$build_dir" --target make_vectors
     build-i386/bin/make_vectors >tests/conversion_vectors.txt.new
     mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
     wc -l tests/conversion_vectors.txt
@@ -243,10 +251,11 @@ case "${1:-}" in
     ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
-    bash bench/run.sh
+    hardening_flags
+    bash bench/run.sh "${hardening[@]}"
     ;;
   *)
-    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Counts instructions with callgrind and peak memory with /usr/bin/time, for
 # both link modes of the Lua library, and writes bench/results.md and
-# bench/scaling.png. Run it through ./dev.sh bench, which installs the tools.
+# bench/scaling.png; exits with status 1, naming them, when budgets are
+# exceeded. Run it through ./dev.sh bench, which installs the tools and
+# gives, as arguments, the cmake options that build the programs as their
+# packages are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -9,6 +12,7 @@ out_dir=$root/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+cmake_options=("$@")
 N=100000   # calls in the per-call loops
 default_mode=static   # the link mode CMake uses unless told otherwise
 
@@ -16,7 +20,7 @@ build_mode() {  # shared|static
   local dir=$root/build-bench/$1 static=OFF
   [ "$1" = static ] && static=ON
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOST_TESTS=OFF \
-    -DHOST_LUA_STATIC=$static >/dev/null
+    -DHOST_LUA_STATIC=$static "${cmake_options[@]}" >/dev/null
   cmake --build "$dir" -j "$(nproc)" --target sumhost meanhost bench_floor >/dev/null
 }
 build_mode shared
@@ -55,6 +59,14 @@ script_of() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 per_call() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
 verdict() { awk -v r="$1" -v max="$2" 'BEGIN { print (r <= max ? "within" : "OVER") }'; }
+# budget TEXT RATIO MAX: one row of the budgets' table; a budget exceeded is
+# also named in $work/over.
+budget() {
+  local v
+  v=$(verdict "$2" "$3")
+  echo "| $1 ≤ $3 | $2 | $v |"
+  [ "$v" = within ] || echo "$1: $2, over $3" >>"$work/over"
+}
 
 add_lua='function add(a, b) return a + b end'
 loop="for i = 1, $N do average(1, 2, 3, 4, 5) end"
@@ -173,17 +185,14 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---|"
   for p in sumhost meanhost; do
     for m in shared static; do
-      r=${start[${p}_$m]}
-      echo "| \`$p\` ($m) start-up ≤ 1.02 × its floor | $r | $(verdict "$r" 1.02) |"
+      budget "\`$p\` ($m) start-up / its floor" "${start[${p}_$m]}" 1.02
     done
   done
   for m in shared static; do
-    r=$(ratio "${c_host[$m]}" "${c_floor[$m]}")
-    echo "| one \`average\` call ($m) ≤ 1.45 × floor | $r | $(verdict "$r" 1.45) |"
+    budget "one \`average\` call ($m) / floor" "$(ratio "${c_host[$m]}" "${c_floor[$m]}")" 1.45
   done
   for m in shared static; do
-    r=$(ratio "${c_host[$m]}" "${c_pure[$m]}")
-    echo "| one \`average\` call ($m) ≤ 0.12 × pure Lua | $r | $(verdict "$r" 0.12) |"
+    budget "one \`average\` call ($m) / pure Lua" "$(ratio "${c_host[$m]}" "${c_pure[$m]}")" 0.12
   done
 } | tee "$work/results.md"
 
@@ -203,3 +212,8 @@ plot "$work/scaling.dat" using 1:2 with linespoints title "average in meanhost",
 GNUPLOT
 echo
 echo "wrote bench/results.md and bench/scaling.png"
+if [ -s "$work/over" ]; then
+  echo "bench: budgets exceeded:" >&2
+  sed 's/^/  /' "$work/over" >&2
+  exit 1
+fi

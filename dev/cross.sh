@@ -2,8 +2,8 @@
 # The suite for another Linux architecture, sourced by dev.sh: Debian's
 # cross compiler, the target's packages, and qemu-user where the build
 # machine cannot run the target's programs itself.
-# It uses packages, install_packages, as_root, private_apt, build and
-# memcheck from dev.sh.
+# It uses packages, install_packages, as_root, private_apt, build,
+# run_tests and memcheck from dev.sh.
 
 triplet_of() {
   case $1 in
@@ -59,12 +59,12 @@ test_arch() {
   local arch=$1
   setup_arch "$arch"
   build "$arch"
-  ctest --preset "$arch" -j "$(nproc)"
+  run_tests
   if [ "$arch" = i386 ]; then
+    memcheck "$build_dir"
     build i386-asan
-    ctest --preset i386-asan -j "$(nproc)"
+    run_tests
     build i386-shared
-    ctest --preset i386-shared -j "$(nproc)"
-    memcheck build-i386 i386
+    run_tests
   fi
 }

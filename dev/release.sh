@@ -4,8 +4,9 @@
 # with their SHA256SUMS; the same bytes whoever makes them, wherever and
 # whenever. Then the checks that use each file the way its user gets it,
 # and the check that a second release made elsewhere is the same.
-# It uses packages, install_packages, private_apt, setup_arch, werror,
-# windows_target (and the w_ variables it sets) and windows_lua from dev.sh.
+# It uses packages, install_packages, private_apt, setup_arch, configure,
+# hardening_flags, windows_target (and the w_ variables it sets) and
+# windows_lua from dev.sh.
 
 release_archs=(amd64 i386 arm64 armhf ppc64el s390x)
 release_windows=(x64 i686)
@@ -58,8 +59,8 @@ release_deb() {
   install_packages "${packages[@]}" dpkg-dev file lintian
   [ "$arch" = amd64 ] || setup_arch "$arch"
   hardening_flags "$arch"
-  cmake --preset "release-$arch" "${werror[@]}" "${hardening[@]}" >/dev/null
-  cmake --build --preset "release-$arch" -j "$(nproc)" >/dev/null
+  configure "release-$arch" --fresh "${hardening[@]}"
+  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
   rm -rf "$dir/_CPack_Packages" "$dir"/*.deb
   local libraries=()
   if [ "$arch" = s390x ]; then
@@ -108,8 +109,8 @@ release_zip() {
   local preset=release-$w_winearch name
   name=lua-hosts-$(project_version)-$w_winearch
   local dir=build-$preset stage=build-$preset/zip
-  cmake --preset "$preset" "${werror[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+  configure "$preset" --fresh
+  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
   rm -rf "$stage"
   mkdir -p "$stage/$name"
   for program in sumhost meanhost; do

@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2154
 # The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
 # cross compiler for x64 or i686, and tested under Wine.
-# It uses packages, install_packages, as_root, lua_from_source and build
-# from dev.sh.
+# It uses packages, install_packages, as_root, lua_from_source, build and
+# run_tests from dev.sh.
 
 # What each Windows target is called by the compiler, Debian and Wine, and
 # where it builds: windows_target ARCH sets w_triplet, w_packages, w_wine,
@@ -80,7 +80,7 @@ test_windows() {
   wineserver -p
   trap 'wineserver -k || true' EXIT
   (cd examples && "$w_wine" "../$w_dir/bin/sumhost.exe" </dev/null >/dev/null)
-  ctest --preset "$w_preset" -j "$(nproc)"
+  run_tests
   build "$w_preset-tests"
-  ctest --preset "$w_preset-tests" -j "$(nproc)"
+  run_tests
 }

@@ -84,6 +84,16 @@ void limit_memory(RunOptions &opts) {
                     "without bound";
   }
   opts.address_space = size_t{512} << 20;
+  // A wrapper such as valgrind may itself need more than the limit allows.
+  if (const char *wrapper = std::getenv("HOST_TEST_WRAPPER")) {
+    TempDir dir;
+    RunOptions probe;
+    probe.address_space = opts.address_space;
+    RunResult r = run_in(dir, "/bin/true", probe);
+    if (r.status != 0)
+      GTEST_SKIP() << "the wrapper (" << wrapper << ") cannot start /bin/true under a "
+                   << (opts.address_space >> 20) << " MiB address-space limit: " << r.err;
+  }
 #endif
 }
 
