@@ -2,6 +2,8 @@
 # Sets up, builds and runs the hosts.
 #   ./dev.sh demo      install what is missing, build, run the programs on examples/
 #   ./dev.sh test      install what is missing, build, run the whole test suite
+#   ./dev.sh setup     fetch and make what every other command needs, so that they
+#                      then run offline
 #   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
 #   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
@@ -9,7 +11,7 @@
 #   ./dev.sh memcheck  the unit tests and the programs' tests under valgrind
 #   ./dev.sh bench     instruction counts and peak memory, into bench/results.md;
 #                      fails when a budget is exceeded
-#   ./dev.sh test-arch ARCH   the suite for ARCH (i386, arm64, armhf, ppc64el or s390x),
+#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
@@ -18,7 +20,7 @@
 #                      architecture, a zip for each Windows target, the sources, SHA256SUMS
 #   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
 #                      (PART: unpacked, installed, zips, source; all by default)
-#   ./dev.sh reproduce makes the release again in another clone, elsewhere, and compares
+#   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -84,24 +86,58 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
-# lua_from_source TOP CC AR [CFLAGS...]: Lua 5.1's library, all of src/ but
-# the stand-alone interpreter and compiler, built once from Debian's own
-# source package (with Debian's patches) into TOP/deps/lib/liblua5.1.a, its
-# headers into TOP/deps/include; the sources stay in TOP/lua-source.
+# What set-up fetches and makes lives in setup/, beside the build folders
+# and apart from them, so that builds run offline once it is there, and a
+# copy of the tree, at any path, can still use it.
+setup=$PWD/setup
+
+# lua_source: Debian's own source package of Lua 5.1 (5.1.5 with Debian's
+# patches), fetched and unpacked into setup/lua-source once; sets
+# lua_source_dir to its folder.
+lua_source() {
+  local top=$setup/lua-source
+  if [ ! -e "$top/.unpacked" ]; then
+    install_packages dpkg-dev
+    rm -rf "$top"
+    mkdir -p "$top/source"
+    private_apt "$top/apt" deb-src update >/dev/null
+    (cd "$top/source" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
+    touch "$top/.unpacked"
+  fi
+  lua_source_dir=$(echo "$top"/source/lua5.1-*/)
+  lua_source_dir=${lua_source_dir%/}
+}
+
+# lua_from_source DEST CC AR [CFLAGS...]: Lua 5.1's library, all of src/ but
+# the stand-alone interpreter and compiler, built once from that source
+# package into DEST/lib/liblua5.1.a, its headers into DEST/include.
 lua_from_source() {
-  local top=$1 cc=$2 ar=$3
+  local dest=$1 cc=$2 ar=$3
   shift 3
-  local deps=$top/deps src=$top/lua-source obj=$top/lua-objects sources
-  [ -e "$deps/lib/liblua5.1.a" ] && return 0
-  rm -rf "$src" "$obj"
-  mkdir -p "$src" "$obj" "$deps/lib" "$deps/include"
-  private_apt "$top/apt" deb-src update >/dev/null
-  (cd "$src" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
-  src=$(echo "$src"/lua5.1-*)
+  [ -e "$dest/lib/liblua5.1.a" ] && return 0
+  lua_source
+  local src=$lua_source_dir obj sources
+  obj=$(mktemp -d)
+  mkdir -p "$dest/lib" "$dest/include"
   mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
   (cd "$obj" && "$cc" "$@" -c "${sources[@]}")
-  "$ar" rcs "$deps/lib/liblua5.1.a" "$obj"/*.o
-  cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$deps/include/"
+  "$ar" rcs "$dest/lib/liblua5.1.a.new" "$obj"/*.o
+  cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$dest/include/"
+  mv "$dest/lib/liblua5.1.a.new" "$dest/lib/liblua5.1.a"
+  rm -rf "$obj"
+}
+
+# platform KIND NAME: the fields of NAME's row in cmake/platforms.txt after
+# the first two, one a line; fails where there is no such row.
+platform() {
+  awk -F '  +' -v kind="$1" -v name="$2" \
+    '$1 == kind && $2 == name { for (i = 3; i <= NF; i++) print $i; found = 1 } END { exit !found }' \
+    cmake/platforms.txt
+}
+
+# platforms KIND: the names of every KIND platform, one a line.
+platforms() {
+  awk -F '  +' -v kind="$1" '$1 == kind { print $2 }' cmake/platforms.txt
 }
 
 # memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.
@@ -140,6 +176,31 @@ hardening_flags() {
     "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" LDFLAGS)")
 }
 
+# Lua built with its API checks: every call of the library's C API
+# asserts that its stack and indices are valid.
+setup_apicheck() {
+  install_packages "${packages[@]}"
+  lua_from_source "$setup/apicheck" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
+}
+
+# Everything that any command fetches: the packages of every stage, Lua's
+# source and its builds, each architecture's and each Windows target's
+# libraries, and the Debian root the release is installed into.
+setup_all() {
+  local arch target
+  install_packages "${packages[@]}" clang libclang-rt-dev git clang-format clang-tidy shellcheck \
+    groff-base time gnuplot-nox file lintian devscripts zip unzip gnupg debootstrap \
+    reprotest disorderfs faketime diffoscope-minimal
+  setup_apicheck
+  for arch in $(cross_archs); do setup_arch "$arch"; done
+  for target in $(platforms windows); do
+    windows_target "$target"
+    windows_deps
+  done
+  setup_debian_root
+  echo "setup: done; every other command now runs offline"
+}
+
 # configure PRESET [CMAKE_OPTIONS...]: configures the preset's build folder,
 # which build_dir then names.
 configure() {
@@ -155,9 +216,9 @@ build() {
   cmake --build "$build_dir" -j "$(nproc)"
 }
 
-# run_tests [CTEST_OPTIONS...]: the tests of the last build, or those they pick.
+# run_tests: the tests of the last build.
 run_tests() {
-  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 }
 
 case "${1:-}" in
@@ -190,11 +251,11 @@ case "${1:-}" in
     build "$1"
     run_tests
     ;;
+  setup)
+    setup_all
+    ;;
   apicheck)
-    # Every call of the library's C API asserts that its stack and indices
-    # are valid.
-    install_packages "${packages[@]}" dpkg-dev
-    lua_from_source "$PWD/build-apicheck" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
+    setup_apicheck
     build apicheck
     run_tests
     ;;
@@ -204,8 +265,7 @@ case "${1:-}" in
     memcheck build
     ;;
   test-arch)
-    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch i386|arm64|armhf|ppc64el|s390x" >&2; exit 2; }
-    triplet_of "$2" >/dev/null
+    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch $(cross_archs | paste -sd '|')" >&2; exit 2; }
     test_arch "$2"
     ;;
   test-windows)
@@ -213,9 +273,9 @@ case "${1:-}" in
     ;;
   vectors)
     setup_arch i386
-    configure i386
+    HOST_ARCH=i386 configure cross
     cmake --build "$build_dir" --target make_vectors
-    build-i386/bin/make_vectors >tests/conversion_vectors.txt.new
+    "$build_dir/bin/make_vectors" >tests/conversion_vectors.txt.new
     mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
     wc -l tests/conversion_vectors.txt
     ;;
@@ -255,7 +315,7 @@ case "${1:-}" in
     bash bench/run.sh "${hardening[@]}"
     ;;
   *)
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -2,8 +2,8 @@
 # which GoogleTest needs), for HOST_WINDOWS_ARCH: x86_64 (the default) or
 # i686. The programs are linked statically so that they import only
 # KERNEL32.dll and msvcrt.dll. Lua and GoogleTest are built for the target
-# by ./dev.sh test-windows into its build folder's deps; everything runs
-# under Wine, with a prefix of its own in that folder.
+# by ./dev.sh test-windows into setup/windows-TARGET; everything runs
+# under Wine, with a prefix of its own in the build folder.
 set(CMAKE_SYSTEM_NAME Windows)
 if(NOT HOST_WINDOWS_ARCH)
   set(HOST_WINDOWS_ARCH x86_64)
@@ -17,14 +17,14 @@ set(CMAKE_RC_COMPILER ${HOST_WINDOWS_ARCH}-w64-mingw32-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
-set(HOST_TARGET_ROOT ${HOST_WINDOWS_DIR}/deps)
+set(HOST_TARGET_ROOT ${HOST_WINDOWS_SETUP})
 set(CMAKE_FIND_ROOT_PATH /usr/${HOST_WINDOWS_ARCH}-w64-mingw32 ${HOST_TARGET_ROOT})
 set(CMAKE_PREFIX_PATH /)  # re-rooted to each of the two above
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# No lua5.1.pc for Windows: CMake's FindLua51 finds the library in deps.
+# No lua5.1.pc for Windows: CMake's FindLua51 finds the library there.
 set(ENV{PKG_CONFIG_LIBDIR} ${HOST_TARGET_ROOT}/lib/pkgconfig)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${HOST_WINE})

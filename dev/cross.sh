@@ -1,70 +1,105 @@
 # shellcheck shell=bash disable=SC2154
-# The suite for another Linux architecture, sourced by dev.sh: Debian's
-# cross compiler, the target's packages, and qemu-user where the build
-# machine cannot run the target's programs itself.
-# It uses packages, install_packages, as_root, private_apt, build,
-# run_tests and memcheck from dev.sh.
+# The suite for another Linux architecture of cmake/platforms.txt, sourced
+# by dev.sh: Debian's cross compiler, the target's packages, and qemu-user
+# where the build machine cannot run the target's programs itself.
+# It uses packages, install_packages, as_root, private_apt, platform,
+# platforms, setup, build, run_tests and memcheck from dev.sh.
 
-triplet_of() {
-  case $1 in
-    i386) echo i686-linux-gnu ;;
-    arm64) echo aarch64-linux-gnu ;;
-    armhf) echo arm-linux-gnueabihf ;;
-    ppc64el) echo powerpc64le-linux-gnu ;;
-    s390x) echo s390x-linux-gnu ;;
-    *)
-      echo "dev.sh: no such architecture: $1 (i386, arm64, armhf, ppc64el or s390x)" >&2
-      exit 2
-      ;;
-  esac
+# cross_arch ARCH: fails unless ARCH is a Linux architecture of the table
+# other than the build machine's; sets a_triplet (the GNU triplet), a_runner
+# (its qemu-user program, or -) and a_packages (multiarch or unpacked).
+cross_arch() {
+  local fields
+  if [ "$1" = "$(dpkg --print-architecture)" ] || ! fields=$(platform linux "$1"); then
+    echo "dev.sh: no such architecture: $1 ($(cross_archs | paste -sd ' '))" >&2
+    exit 2
+  fi
+  { read -r a_runner; read -r a_packages; } <<<"$fields"
+  a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)
 }
 
-# The cross compiler and the target's libraries: multiarch packages, but
-# for s390x, whose packages cannot be installed beside the build machine's:
-# they are unpacked into build-s390x/sysroot with the rest. The target's own
-# luac5.1 is always unpacked there (the package is not co-installable).
+# The Linux architectures of the table but the build machine's.
+cross_archs() {
+  platforms linux | grep -vx "$(dpkg --print-architecture)"
+}
+
+# setup_arch ARCH: the cross compiler and the target's libraries, as
+# multiarch packages or, where they cannot be installed beside the build
+# machine's, unpacked into setup/ARCH/sysroot. The target's own luac5.1 is
+# always unpacked there (the package is not co-installable). An
+# architecture that runs here natively gets the sanitizers' runtime and
+# valgrind's debugging symbols too.
 setup_arch() {
-  local arch=$1 triplet root=build-$1/sysroot
-  triplet=$(triplet_of "$arch")
-  local unpack=(lua5.1)
-  case $arch in
-    s390x)
-      install_packages "${packages[@]}" "g++-$triplet" qemu-user
-      unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
-      ;;
-    *)
-      if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        as_root dpkg --add-architecture "$arch"
-        as_root apt-get update -q
-      fi
-      local extra=(qemu-user)
-      [ "$arch" = i386 ] && extra=(libasan8:i386 libubsan1:i386 valgrind libc6-dbg:i386)
-      install_packages "${packages[@]}" "g++-$triplet" "liblua5.1-0-dev:$arch" \
-        "libgtest-dev:$arch" "${extra[@]}"
-      ;;
-  esac
+  local arch=$1 root=$setup/$1/sysroot
+  cross_arch "$arch"
+  local unpack=(lua5.1) extra=(qemu-user)
+  [ "$a_runner" = - ] && extra=("libasan8:$arch" "libubsan1:$arch" valgrind "libc6-dbg:$arch")
+  if [ "$a_packages" = unpacked ]; then
+    install_packages "${packages[@]}" "g++-$a_triplet" qemu-user
+    unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
+  else
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      as_root dpkg --add-architecture "$arch"
+      as_root apt-get update -q
+    fi
+    install_packages "${packages[@]}" "g++-$a_triplet" "liblua5.1-0-dev:$arch" \
+      "libgtest-dev:$arch" "${extra[@]}"
+  fi
   [ -e "$root/.unpacked" ] && return 0
-  local apt_dir=$PWD/build-$arch/apt
+  local apt_dir=$setup/$arch/apt
+  rm -rf "$root"
   mkdir -p "$apt_dir/debs" "$root"
   private_apt "$apt_dir" deb -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
   (cd "$apt_dir/debs" &&
     private_apt "$apt_dir" deb -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
   for f in "$apt_dir"/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
+  [ "$a_packages" = unpacked ] && unpacked_libraries "$arch"
   touch "$root/.unpacked"
 }
 
-# i386 runs natively, so it gets the sanitizer, shared and valgrind builds
-# too; the emulated ones get the suite.
+# unpacked_libraries ARCH: for an architecture whose packages cannot be
+# installed here, its C and Lua libraries, each unpacked with its control
+# files into setup/ARCH/libraries, from which dpkg-shlibdeps reads what
+# depending on it means when its package is made.
+unpacked_libraries() {
+  local arch=$1 dir=$setup/$1/libraries deb
+  rm -rf "$dir"
+  mkdir -p "$dir/debs"
+  (cd "$dir/debs" &&
+    private_apt "$setup/$arch/apt" deb -o APT::Architecture="$arch" download "libc6:$arch" \
+      "liblua5.1-0:$arch" >/dev/null)
+  for deb in "$dir"/debs/*.deb; do dpkg-deb -R "$deb" "$dir/$(dpkg-deb -f "$deb" Package)"; done
+  rm -rf "$dir/debs"
+}
+
+# arch_runner ARCH: the command that runs a program of ARCH here, as words
+# on one line; empty where it runs as it is. Where its packages are
+# unpacked, its C library is the cross compiler's and its Lua library the
+# unpacked one.
+arch_runner() {
+  cross_arch "$1"
+  [ "$a_runner" = - ] && return 0
+  if [ "$a_packages" = unpacked ]; then
+    echo "env LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
+      "$a_runner -L /usr/$a_triplet"
+  else
+    echo "$a_runner"
+  fi
+}
+
+# test_arch ARCH: the suite; an architecture that runs here natively gets
+# memcheck, the sanitizers and the shared library's build too.
 test_arch() {
   local arch=$1
   setup_arch "$arch"
-  build "$arch"
+  export HOST_ARCH=$arch
+  build cross
   run_tests
-  if [ "$arch" = i386 ]; then
+  if [ "$a_runner" = - ]; then
     memcheck "$build_dir"
-    build i386-asan
+    build cross-asan
     run_tests
-    build i386-shared
+    build cross-shared
     run_tests
   fi
 }

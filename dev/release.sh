@@ -8,8 +8,9 @@
 # hardening_flags, windows_target (and the w_ variables it sets) and
 # windows_lua from dev.sh.
 
-release_archs=(amd64 i386 arm64 armhf ppc64el s390x)
-release_windows=(x64 i686)
+# Every platform of cmake/platforms.txt.
+mapfile -t release_archs < <(platforms linux)
+mapfile -t release_windows < <(platforms windows)
 
 # The version given in project(), the only place that names it.
 project_version() {
@@ -55,17 +56,22 @@ release_environment() {
 # build-release-ARCH/ against the distribution's shared Lua library and
 # checked by lintian, which must find no error and no warning.
 release_deb() {
-  local arch=$1 dir=build-release-$1 file
+  local arch=$1 file preset=release-amd64
   install_packages "${packages[@]}" dpkg-dev file lintian
-  [ "$arch" = amd64 ] || setup_arch "$arch"
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    setup_arch "$arch"
+    preset=release-cross
+  fi
   hardening_flags "$arch"
-  configure "release-$arch" --fresh "${hardening[@]}"
-  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+  HOST_ARCH=$arch configure "$preset" --fresh "${hardening[@]}"
+  local dir=$build_dir
+  cmake --build "$dir" -j "$(nproc)" >/dev/null
   rm -rf "$dir/_CPack_Packages" "$dir"/*.deb
   local libraries=()
-  if [ "$arch" = s390x ]; then
-    s390x_libraries "$PWD/$dir/libraries"
-    libraries=(-D "CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=$(echo "$PWD/$dir"/libraries/*/{,usr/}lib/s390x-linux-gnu | tr ' ' ';')")
+  if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$a_packages" = unpacked ]; then
+    local multiarch
+    multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    libraries=(-D "CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=$(echo "$setup/$arch"/libraries/*/{,usr/}lib/"$multiarch" | tr ' ' ';')")
   fi
   # dpkg-shlibdeps reads the target's libraries through DEB_HOST_ARCH.
   # CPack gives the .deb's own members the modes of the files it writes for
@@ -78,20 +84,6 @@ release_deb() {
   echo "dist/$file"
 }
 
-# s390x_libraries DIR: the C and Lua libraries of s390x, which cannot be
-# installed beside the build machine's, each unpacked into DIR with its
-# control files, from which dpkg-shlibdeps reads what depending on it means.
-s390x_libraries() {
-  local dir=$1 apt_dir=$PWD/build-s390x/apt deb
-  rm -rf "$dir"
-  mkdir -p "$dir/debs"
-  private_apt "$apt_dir" deb -o APT::Architectures::=s390x -o APT::Architecture=s390x update >/dev/null
-  (cd "$dir/debs" &&
-    private_apt "$apt_dir" deb -o APT::Architecture=s390x download libc6:s390x liblua5.1-0:s390x >/dev/null)
-  for deb in "$dir"/debs/*.deb; do dpkg-deb -R "$deb" "$dir/$(dpkg-deb -f "$deb" Package)"; done
-  rm -rf "$dir/debs"
-}
-
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
 # text is UTF-8 but not ASCII.
 windows_text() {
@@ -99,9 +91,126 @@ windows_text() {
   sed 's/$/\r/' "$1"
 }
 
+# linked MAP...: what the links of these maps took, one "file member" a
+# line (member - for an object file linked whole), from their lists of
+# archive members included and their loaded objects.
+linked() {
+  awk '
+    /^Archive member included to satisfy reference by file/ { members = 1; next }
+    /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { members = 0 }
+    members && /^[^ \t].*\(.*\)$/ { sub(/\)$/, ""); i = index($0, "("); print substr($0, 1, i - 1), substr($0, i + 1) }
+    /^LOAD .*\.o$/ { print $2, "-" }
+  ' "$@" | sort -u
+}
+
+# component_of FILE: the component whose notice covers what the link took
+# from FILE, an archive or an object file, by its name; fails for any other,
+# so that nothing is linked in without its notice.
+component_of() {
+  case ${1##*/} in
+    objects.a | libsumhost_lib.a | libmeanhost_lib.a | libhost_frame.a) echo lua-hosts ;;
+    liblua5.1.a) echo lua ;;
+    crt2.o | libmingw32.a | libmingwex.a | libmsvcrt.a | libkernel32.a) echo mingw-w64 ;;
+    crtbegin.o | crtend.o | libgcc.a | libgcc_eh.a | libstdc++.a) echo gcc ;;
+    *) return 1 ;;
+  esac
+}
+
+# mingw_paragraphs COPYRIGHT STEMS: the paragraphs of Debian's copyright
+# file of mingw-w64 that cover the runtime's code that was linked: the
+# default one, those for a folder of the runtime's sources, and those that
+# name one of the files whose stems (object names less their library's
+# prefix) are in the file STEMS.
+mingw_paragraphs() {
+  awk -v stems="$2" '
+    BEGIN { while ((getline line < stems) > 0) linked[line] = 1; RS = ""; FS = "\n" }
+    /^Files:/ {
+      keep = 0
+      for (i = 1; i <= NF && (i == 1 || $i ~ /^[ \t]/); i++) {
+        n = split($i, words, /[ \t]+/)
+        for (j = 1; j <= n; j++) {
+          w = words[j]
+          if (w == "" || w == "Files:") continue
+          if (w == "*" || w ~ /^mingw-w64-crt\/.*\/\*$/) keep = 1
+          else if (w ~ /^mingw-w64-crt\//) {
+            sub(/.*\//, "", w); sub(/\.[^.]*$/, "", w); gsub(/\*/, ".*", w); gsub(/\?/, ".", w)
+            for (stem in linked) if (stem ~ ("^" w "$")) keep = 1
+          }
+        }
+      }
+      if (keep) { print; print "" }
+    }
+  ' "$1"
+}
+
+# heading TEXT: TEXT, underlined.
+heading() {
+  echo "$1"
+  echo "${1//?/-}"
+}
+
+# notices MAP...: the notices of everything the links of these maps took,
+# but the programs' own code, whose licence is LICENSE.txt; fails when the
+# link took anything that no notice covers.
+notices() {
+  local file member component work
+  work=$(mktemp -d)
+  while read -r file member; do
+    component=$(component_of "$file") ||
+      { echo "dev.sh: the link took $member from $file, which no notice covers" >&2; exit 1; }
+    echo "${file##*/}" >>"$work/$component"
+    if [ "$component" = mingw-w64 ] && [ "$member" != - ]; then
+      echo "$member" | sed -e 's/^lib[0-9]*_lib[a-z0-9]*_a-//' -e 's/\.o$//' >>"$work/stems"
+    fi
+  done < <(linked "$@")
+  touch "$work/stems"
+  lua_source
+  local lua_version=${lua_source_dir##*/lua5.1-} mingw_version
+  mingw_version=$(dpkg-query -W -f='${Version}' mingw-w64-common)
+  cat <<EOF
+Notices of the software built into sumhost.exe and meanhost.exe
+===============================================================
+
+The programs are lua-hosts $(project_version), under the licence in LICENSE.txt.
+Their link took code from the following, whose notices follow:
+
+  1. Lua $lua_version: $(sort -u "$work/lua" | paste -sd ' ')
+  2. the MinGW-w64 runtime: $(sort -u "$work/mingw-w64" | paste -sd ' ')
+  3. GCC's runtime libraries: $(sort -u "$work/gcc" | paste -sd ' ')
+
+
+$(heading "1. Lua $lua_version")
+
+The COPYRIGHT file of its source, as Debian ships it:
+
+$(cat "$lua_source_dir/COPYRIGHT")
+
+
+2. The MinGW-w64 runtime
+------------------------
+
+The paragraphs of Debian's copyright file of mingw-w64 ($mingw_version) that
+cover the runtime's code that the link took:
+
+$(mingw_paragraphs /usr/share/doc/mingw-w64-common/copyright "$work/stems")
+
+
+3. GCC's runtime libraries
+--------------------------
+
+The startup objects crtbegin.o and crtend.o and the support library libgcc
+are part of GCC. They are under the GNU General Public License, version 3,
+with the GCC Runtime Library Exception, version 3.1, which lets programs
+compiled by GCC combine them with code under any licence and convey the
+result under terms of their own choice. It asks for no notice of them.
+EOF
+  rm -rf "$work"
+}
+
 # release_zip TARGET (x64 or i686): lua-hosts-VERSION-win64.zip or -win32.zip into
 # dist/: one folder holding the two programs, the scripts they look for
-# beside them, the README and the LICENSE.
+# beside them, a README for the Windows user, the LICENSE, and the NOTICES
+# of what was linked into the programs.
 release_zip() {
   windows_target "$1"
   install_packages zip
@@ -117,8 +226,11 @@ release_zip() {
     "$w_triplet-strip" -o "$stage/$name/$program.exe" "$dir/bin/$program.exe"
   done
   cp examples/add.lua examples/avg.lua "$stage/$name/"
-  windows_text README.md >"$stage/$name/README.txt"
+  sed "s/@PROJECT_VERSION@/$(project_version)/" packaging/README-windows.txt >"$stage/README.txt"
+  windows_text "$stage/README.txt" >"$stage/$name/README.txt"
   windows_text LICENSE >"$stage/$name/LICENSE.txt"
+  notices "$dir"/bin/{sumhost,meanhost}.map >"$stage/NOTICES.txt"
+  windows_text "$stage/NOTICES.txt" >"$stage/$name/NOTICES.txt"
   chmod 755 "$stage/$name" "$stage/$name"/*.exe
   chmod 644 "$stage/$name"/*.lua "$stage/$name"/*.txt
   touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name" "$stage/$name"/*
@@ -159,6 +271,43 @@ release() {
   source_archive
   (cd dist && sha256sum -- *.deb *.zip *.tar.gz >SHA256SUMS)
   echo dist/SHA256SUMS
+  sign_release
+}
+
+# With RELEASE_SIGNING_KEY naming a key of gpg's (in GNUPGHOME, or the
+# user's own keyring), dist/SHA256SUMS.asc: a detached, ASCII-armoured
+# signature of SHA256SUMS. The key stays where gpg keeps it.
+sign_release() {
+  if [ -z "${RELEASE_SIGNING_KEY:-}" ]; then
+    echo "dev.sh: no RELEASE_SIGNING_KEY, so the release is not signed" >&2
+    return 0
+  fi
+  install_packages gnupg
+  gpg --batch --yes --quiet --local-user "$RELEASE_SIGNING_KEY" --armor --detach-sign \
+    --output dist/SHA256SUMS.asc dist/SHA256SUMS
+  echo dist/SHA256SUMS.asc
+}
+
+# Where the release is signed: the signature verifies against the keyring,
+# and no longer does once one byte of SHA256SUMS has changed.
+test_signature() {
+  if [ ! -e dist/SHA256SUMS.asc ]; then
+    echo "release-test: the release is not signed"
+    return 0
+  fi
+  gpg --batch --quiet --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null ||
+    { echo "release-test: dist/SHA256SUMS.asc does not verify" >&2; exit 1; }
+  local changed
+  changed=$(mktemp)
+  # shellcheck disable=SC2064
+  trap "rm -f '$changed'" RETURN
+  { head -c 1 dist/SHA256SUMS | tr '0-9a-f' '1-9a-f0'; tail -c +2 dist/SHA256SUMS; } >"$changed"
+  cmp -s "$changed" dist/SHA256SUMS && { echo "release-test: the byte did not change" >&2; exit 1; }
+  if gpg --batch --quiet --verify dist/SHA256SUMS.asc "$changed" 2>/dev/null; then
+    echo "release-test: the signature verifies a SHA256SUMS with one byte changed" >&2
+    exit 1
+  fi
+  echo "release-test: SHA256SUMS.asc verifies SHA256SUMS, and not one byte changed"
 }
 
 # expect WHAT PROGRAM COMMAND...: COMMAND, given Enter on standard input,
@@ -192,30 +341,33 @@ debian_mirror() {
     "${lists[@]}" | grep -v security | sed -n 1p
 }
 
-# ELF machine names, as readelf gives them, of each architecture.
-elf_machine() {
-  case $1 in
-    amd64) echo 'Advanced Micro Devices X86-64' ;;
-    i386) echo 'Intel 80386' ;;
-    arm64) echo AArch64 ;;
-    armhf) echo ARM ;;
-    ppc64el) echo 'PowerPC64' ;;
-    s390x) echo 'IBM S/390' ;;
-  esac
-}
-
-# hardened DEB PROGRAM: the five protections that Debian's hardening=+all
-# gives every architecture all read yes (stack clash and control-flow
-# protection are Debian 13's, and only where the architecture has them).
+# hardened DEB PROGRAM ARCH: the five protections that Debian's
+# hardening=+all gives every architecture all read yes (stack clash and
+# control-flow protection are Debian 13's, and only where the architecture
+# has them). hardening-check sees the stack protector only in a function it
+# guards: where -fstack-protector-strong found no function to guard (no
+# local array, no local whose address is taken), the program made for the
+# package, before it was stripped, must show the option in every unit
+# compiled into it, and reference no guard at all.
 hardened() {
-  local report feature
-  report=$(hardening-check "$2")
+  local deb=$1 program=$2 arch=$3 report feature built
+  # Its status counts what Debian 12 does not give; its objdump cannot read
+  # every architecture.
+  report=$(hardening-check "$program" 2>/dev/null || true)
+  built=build-release-$arch/bin/$(basename "$program")
+  if grep -q "^ Stack protected: no, not found!" <<<"$report" && [ -e "$built" ] &&
+    ! nm "$built" | grep -q __stack_chk_fail &&
+    ! readelf --debug-dump=info "$built" | grep DW_AT_producer | grep -qv -- -fstack-protector-strong; then
+    report=${report/Stack protected: no, not found!/Stack protected: yes}
+    echo "release-test: $deb: $(basename "$program"): no function needs the stack protector;" \
+      "every unit was compiled with -fstack-protector-strong"
+  fi
   for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
     "Read-only relocations" "Immediate binding"; do
     grep -q "^ $feature: yes" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $1: $(basename "$2"): $feature is not on" >&2; exit 1; }
+      { echo "$report" >&2; echo "release-test: $deb: $(basename "$program"): $feature is not on" >&2; exit 1; }
   done
-  echo "release-test: $1: $(basename "$2") hardened"
+  echo "release-test: $deb: $(basename "$program") hardened"
 }
 
 # Every .deb unpacked: its Architecture field, its programs of that machine,
@@ -231,26 +383,21 @@ test_debs_unpacked() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
       { echo "release-test: $deb: Architecture $(dpkg-deb -f "$deb" Architecture)" >&2; exit 1; }
     for program in sumhost meanhost; do
-      readelf -h "$dir/usr/bin/$program" | grep -q "Machine: *$(elf_machine "$arch")\$" ||
+      readelf -h "$dir/usr/bin/$program" | grep -q "Machine: *$(platform linux "$arch" | sed -n 3p)\$" ||
         { echo "release-test: $deb: $program is not for $arch" >&2; exit 1; }
-      hardened "$deb" "$dir/usr/bin/$program"
+      hardened "$deb" "$dir/usr/bin/$program" "$arch"
     done
     if lintian --pedantic --fail-on none "$deb" | grep ': hardening-' >&2; then
       echo "release-test: $deb: lintian finds it short of Debian's hardening" >&2
       exit 1
     fi
-    case $arch in
-      amd64 | i386) rm -rf "$dir"; continue ;;
-      s390x)
-        # The Lua library from build-s390x/sysroot, the C library from the
-        # cross compiler's.
-        run=(env "LD_LIBRARY_PATH=$PWD/build-s390x/sysroot/usr/lib/s390x-linux-gnu"
-          qemu-s390x -L /usr/s390x-linux-gnu)
-        ;;
-      arm64) run=(qemu-aarch64) ;;
-      armhf) run=(qemu-arm) ;;
-      ppc64el) run=(qemu-ppc64le) ;;
-    esac
+    # The build machine's and those it runs natively are installed into a
+    # Debian root instead.
+    if [ "$arch" = "$(dpkg --print-architecture)" ] || [ -z "$(arch_runner "$arch")" ]; then
+      rm -rf "$dir"
+      continue
+    fi
+    read -r -a run <<<"$(arch_runner "$arch")"
     cp examples/add.lua examples/avg.lua "$dir/"
     (cd "$dir" && expect "$arch sumhost" sumhost "${run[@]}" ./usr/bin/sumhost)
     (cd "$dir" && expect "$arch meanhost" meanhost "${run[@]}" ./usr/bin/meanhost)
@@ -272,26 +419,59 @@ root_files() {
     -o -path ./var/log -o -path ./proc -o -path ./tmp \) -prune -o -print | sort)
 }
 
-# The amd64 and i386 packages installed with apt into a fresh Debian root,
-# i386 through multiarch: the programs on PATH, the man pages there, the
-# exact output in a folder holding the shipped examples; and apt's removal
-# leaves nothing of them behind.
-test_debs_installed() {
+# The architectures whose programs this machine runs as they are.
+native_archs() {
+  local arch
+  for arch in "${release_archs[@]}"; do
+    [ "$(platform linux "$arch" | sed -n 1p)" = - ] && echo "$arch"
+  done
+}
+
+# setup_debian_root: a minimal root of the machine's Debian release, with
+# the Lua library of each architecture it runs natively, made once into
+# setup/debian-root.tar, so that packages can be installed into a fresh
+# copy of it with no network.
+setup_debian_root() {
+  local tarball=$setup/debian-root.tar root mirror codename arch libraries=()
+  [ -e "$tarball" ] && return 0
   install_packages debootstrap
-  local root arch deb mirror codename
   mirror=$(debian_mirror)
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   root=$(mktemp -d /var/tmp/release-root.XXXXXX)
-  # shellcheck disable=SC2064
-  trap "rm -rf '$root'" EXIT
   debootstrap --variant=minbase "$codename" "$root" "$mirror" >"$root.log" 2>&1 ||
-    { tail -n 20 "$root.log" >&2; exit 1; }
+    { tail -n 20 "$root.log" >&2; rm -rf "$root" "$root.log"; exit 1; }
   rm -f "$root.log"
   cp /etc/resolv.conf "$root/etc/"
-  in_root "$root" dpkg --add-architecture i386
+  for arch in $(native_archs); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] || in_root "$root" dpkg --add-architecture "$arch"
+    libraries+=("liblua5.1-0:$arch")
+  done
   in_root "$root" apt-get update -q >/dev/null
-  for arch in amd64 i386; do
+  in_root "$root" apt-get install -y -q "${libraries[@]}" >/dev/null
+  in_root "$root" apt-get clean
+  mkdir -p "$setup"
+  tar -C "$root" -cf "$tarball.new" .
+  mv "$tarball.new" "$tarball"
+  rm -rf "$root"
+}
+
+# The packages this machine runs natively installed with apt into a fresh
+# copy of that root, all but its own through multiarch: the programs on
+# PATH, the man pages there, the exact output in a folder holding the
+# shipped examples; and apt's removal leaves nothing of them behind. Their
+# Lua library is there already, so apt fetches nothing; that the package
+# depends on it is checked from its control file.
+test_debs_installed() {
+  setup_debian_root
+  local root arch deb
+  root=$(mktemp -d /var/tmp/release-root.XXXXXX)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$root'" EXIT
+  tar -C "$root" -xf "$setup/debian-root.tar"
+  for arch in $(native_archs); do
     deb=lua-hosts_$(project_version)_$arch.deb
+    dpkg-deb -f "dist/$deb" Depends | grep -Eq '(^|, )liblua5\.1-0( |,|$)' ||
+      { echo "release-test: $deb does not depend on liblua5.1-0" >&2; exit 1; }
     cp "dist/$deb" "$root/tmp/"
     root_files "$root" >"$root/tmp/before"
     in_root "$root" apt-get install -y -q "/tmp/$deb" >/dev/null
@@ -318,6 +498,14 @@ test_debs_installed() {
   trap - EXIT
 }
 
+# pe_machine FILE: the machine of a PE file's header, as 0x and four hex
+# digits: at the offset that 0x3c holds, "PE\0\0" and then the machine.
+pe_machine() {
+  local pe
+  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  printf '0x%s\n' "$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' ')"
+}
+
 # Each zip unpacked into an empty folder, its programs run from there under
 # a fresh Wine prefix of the target's width; their PE machine, imports and
 # version resource read back.
@@ -330,15 +518,11 @@ test_zips() {
     name=lua-hosts-$(project_version)-$w_winearch
     dir=$(mktemp -d)
     unzip -q "dist/$name.zip" -d "$dir"
-    [ "$(cd "$dir/$name" && echo *)" = "LICENSE.txt README.txt add.lua avg.lua meanhost.exe sumhost.exe" ] ||
+    [ "$(cd "$dir/$name" && echo *)" = "LICENSE.txt NOTICES.txt README.txt add.lua avg.lua meanhost.exe sumhost.exe" ] ||
       { echo "release-test: $name.zip holds $(cd "$dir" && find . | sort)" >&2; exit 1; }
     prefix=$(mktemp -d)
     for exe in sumhost meanhost; do
-      case $target in
-        x64) want='architecture: i386:x86-64' ;;
-        i686) want='architecture: i386,' ;;
-      esac
-      "$w_triplet-objdump" -f "$dir/$name/$exe.exe" | grep -q "^$want" ||
+      [ "$(pe_machine "$dir/$name/$exe.exe")" = "$(platform windows "$target" | sed -n 5p)" ] ||
         { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
       [ "$("$w_triplet-objdump" -p "$dir/$name/$exe.exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')" = \
         "KERNEL32.dll msvcrt.dll " ] ||
@@ -395,6 +579,7 @@ release_test() {
   local part parts=("$@")
   [ $# -gt 0 ] || parts=(unpacked installed zips source)
   (cd dist && sha256sum --check --quiet SHA256SUMS)
+  test_signature
   for part in "${parts[@]}"; do
     case $part in
       unpacked) test_debs_unpacked ;;
@@ -406,24 +591,41 @@ release_test() {
   done
 }
 
-# The release made again in a clone at another path, later, under another
-# umask, time zone and locale: its SHA256SUMS must be the same as dist's.
+# Debian's reprotest makes the release again from a copy of the set-up
+# tree (a clone, with setup/), under every variation it can apply here, and
+# compares its dist/ with this one's (less the signature). Left out, because
+# reprotest itself cannot apply it here: user_group, whose own use of sudo
+# to build as another user fails on this machine, whatever the build. The
+# release is made unsigned: a signature carries the time it was made.
+reproduce_variations=+all,-user_group
+
 reproduce() {
+  install_packages reprotest disorderfs faketime diffoscope-minimal git rsync
   [ -e dist/SHA256SUMS ] || { echo "dev.sh: no dist/SHA256SUMS: make the release first" >&2; exit 1; }
-  local other file
-  other=$(mktemp -d /var/tmp/lua-hosts-again.XXXXXX)/at/another/path
-  git clone -q . "$other"
-  (cd "$other" && umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 ./dev.sh release >/dev/null)
-  if cmp -s dist/SHA256SUMS "$other/dist/SHA256SUMS"; then
-    echo "reproduce: the release made again in $other is the same"
-    rm -rf "${other%/at/another/path}"
+  local work store
+  work=$(mktemp -d /var/tmp/lua-hosts-reprotest.XXXXXX)
+  store=$work/store
+  mkdir -p "$work/control/dist"
+  cp dist/*.deb dist/*.zip dist/*.tar.gz dist/SHA256SUMS "$work/control/dist/"
+  git clone -q . "$work/tree"
+  # The release needs all of set-up's work but the Debian root.
+  [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"
+  if (cd "$work/tree" && reprotest --variations="$reproduce_variations" --store-dir="$store" \
+    --control-build="$work/control" \
+    'env -u RELEASE_SIGNING_KEY ./dev.sh release' 'dist/*' >"$work/reprotest.log" 2>&1); then
+    tail -n 3 "$work/reprotest.log"
+    echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)"
+    rm -rf "$work"
     return 0
   fi
-  diff dist/SHA256SUMS "$other/dist/SHA256SUMS" >&2 || true
-  install_packages diffoscope-minimal
-  for file in dist/*; do
-    cmp -s "$file" "$other/$file" || diffoscope "$file" "$other/$file" >&2 || true
-  done
-  echo "reproduce: the release made again in $other differs" >&2
+  tail -n 20 "$work/reprotest.log" >&2
+  local report
+  report=$(find "$store" -name '*.diffoscope.out' 2>/dev/null | sed -n 1p)
+  if [ -n "$report" ]; then
+    echo "reproduce: the release differs; diffoscope's report, $report, begins:" >&2
+    head -n 40 "$report" >&2
+  else
+    echo "reproduce: reprotest failed; its log is $work/reprotest.log" >&2
+  fi
   exit 1
 }

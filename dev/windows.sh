@@ -1,33 +1,35 @@
 # shellcheck shell=bash disable=SC2154
 # The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
 # cross compiler for x64 or i686, and tested under Wine.
-# It uses packages, install_packages, as_root, lua_from_source, build and
-# run_tests from dev.sh.
+# It uses packages, install_packages, as_root, platform, platforms, setup,
+# lua_from_source (and the lua_source_dir it sets), build and run_tests
+# from dev.sh.
 
-# What each Windows target is called by the compiler, Debian and Wine, and
-# where it builds: windows_target ARCH sets w_triplet, w_packages, w_wine,
-# w_winearch, w_dir, w_preset, and w_high_entropy where its programs can
-# have a 64-bit address space laid out at random.
+# windows_target TARGET: fails unless TARGET is a Windows target of
+# cmake/platforms.txt; sets what it is called and where it builds from its
+# row: w_triplet, w_winearch (win64 or win32), w_wine (the Wine loader),
+# w_packages (the compiler and Wine), w_dir (its build folder), w_preset,
+# w_setup (where its Lua and GoogleTest are built), and w_high_entropy
+# where its programs can have a 64-bit address space laid out at random.
 windows_target() {
-  case $1 in
-    x64)
-      w_triplet=x86_64-w64-mingw32 w_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
-      w_wine=/usr/lib/wine/wine64 w_winearch=win64 w_dir=build-windows w_preset=windows
-      w_high_entropy=yes
-      ;;
-    i686)
-      w_triplet=i686-w64-mingw32 w_packages=(g++-mingw-w64-i686-posix wine32:i386 wine)
-      w_wine=/usr/lib/wine/wine w_winearch=win32 w_dir=build-windows-i686 w_preset=windows-i686
-      w_high_entropy=
-      ;;
-    *)
-      echo "dev.sh: no such Windows target: $1 (x64 or i686)" >&2
-      exit 2
-      ;;
-  esac
+  local fields wine_package
+  if ! fields=$(platform windows "$1"); then
+    echo "dev.sh: no such Windows target: $1 ($(platforms windows | paste -sd ' '))" >&2
+    exit 2
+  fi
+  { read -r w_triplet; read -r w_winearch; read -r w_wine; read -r wine_package; } <<<"$fields"
+  w_packages=("g++-mingw-w64-${w_triplet%%-*}-posix" "$wine_package" wine)
+  w_packages[0]=${w_packages[0]//_/-}
+  # shellcheck disable=SC2034 # w_high_entropy is read by release-test
+  w_dir=build-windows w_preset=windows w_high_entropy=yes
+  if [ "$w_winearch" = win32 ]; then
+    # shellcheck disable=SC2034
+    w_dir=build-windows-$1 w_preset=windows-$1 w_high_entropy=
+  fi
+  w_setup=$setup/windows-$1
 }
 
-# Lua 5.1 and GoogleTest for the target, into $w_dir/deps, once.
+# Lua 5.1 and GoogleTest for the target, into $w_setup, once.
 windows_deps() {
   windows_lua
   windows_gtest
@@ -37,32 +39,34 @@ windows_deps() {
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
 # sources, for the precompiled chunks.
 windows_lua() {
-  local top=$PWD/$w_dir deps=$PWD/$w_dir/deps
   if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
     as_root apt-get update -q
   fi
-  install_packages "${packages[@]}" "${w_packages[@]}" dpkg-dev
-  lua_from_source "$top" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
-  if [ ! -e "$deps/bin/luac5.1.exe" ]; then
-    local src
-    src=$(echo "$top"/lua-source/lua5.1-*/src)
-    mkdir -p "$deps/bin"
-    "$w_triplet-gcc-posix" -O2 -static -o "$deps/bin/luac5.1.exe" "$src/luac.c" "$src/print.c" \
-      -I"$src" "$deps/lib/liblua5.1.a"
+  install_packages "${packages[@]}" "${w_packages[@]}"
+  lua_from_source "$w_setup" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
+  if [ ! -e "$w_setup/bin/luac5.1.exe" ]; then
+    lua_source
+    local src=$lua_source_dir/src
+    mkdir -p "$w_setup/bin"
+    "$w_triplet-gcc-posix" -O2 -static -o "$w_setup/bin/luac5.1.exe.new" "$src/luac.c" "$src/print.c" \
+      -I"$src" "$w_setup/lib/liblua5.1.a"
+    mv "$w_setup/bin/luac5.1.exe.new" "$w_setup/bin/luac5.1.exe"
   fi
 }
 
 # GoogleTest from the sources that Debian's googletest package installs.
 windows_gtest() {
-  local top=$PWD/$w_dir deps=$PWD/$w_dir/deps
-  if [ ! -e "$deps/lib/cmake/GTest" ]; then
-    cmake -S /usr/src/googletest -B "$top/googletest" -DCMAKE_BUILD_TYPE=Release \
+  if [ ! -e "$w_setup/lib/cmake/GTest" ]; then
+    local work
+    work=$(mktemp -d)
+    cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
       -DHOST_WINDOWS_ARCH="${w_triplet%%-*}" -DBUILD_GMOCK=OFF \
-      -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
-    cmake --build "$top/googletest" -j "$(nproc)" >/dev/null
-    cmake --install "$top/googletest" >/dev/null
+      -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
+    cmake --build "$work" -j "$(nproc)" >/dev/null
+    cmake --install "$work" >/dev/null
+    rm -rf "$work"
   fi
 }
 

@@ -1,0 +1,45 @@
+# Another Linux architecture: HOST_ARCH names it, as Debian does and
+# cmake/platforms.txt lists it. Debian's cross compiler, the target's
+# libraries from Debian, and the folder where ./dev.sh unpacks the target's
+# own packages when it sets the architecture up (luac5.1 among them).
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HOST_ARCH)
+include(${CMAKE_CURRENT_LIST_DIR}/platforms.cmake)
+host_platform(linux "${HOST_ARCH}" platform)
+list(GET platform 0 runner)
+list(GET platform 1 packages)
+foreach(what GNU_TYPE GNU_CPU MULTIARCH)
+  execute_process(COMMAND dpkg-architecture -a ${HOST_ARCH} -qDEB_HOST_${what}
+                  OUTPUT_VARIABLE host_${what} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${host_GNU_CPU})
+set(CMAKE_LIBRARY_ARCHITECTURE ${host_MULTIARCH})
+set(CMAKE_CXX_COMPILER ${host_GNU_TYPE}-g++)
+get_filename_component(HOST_TARGET_ROOT ${CMAKE_CURRENT_LIST_DIR}/../setup/${HOST_ARCH}/sysroot
+                       ABSOLUTE)
+
+# pkg-config must see the target's lua5.1.pc, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
+if(packages STREQUAL "unpacked")
+  set(ENV{PKG_CONFIG_LIBDIR} ${HOST_TARGET_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${HOST_TARGET_ROOT})
+  set(CMAKE_FIND_ROOT_PATH ${HOST_TARGET_ROOT})
+  # luaconf.h includes a header from the multiarch folder.
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
+      ${HOST_TARGET_ROOT}/usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# Where this machine cannot run the target's programs, qemu-user does, with
+# the cross compiler's C library where the target's is not installed.
+if(NOT runner STREQUAL "-")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${runner})
+  if(packages STREQUAL "unpacked")
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${host_GNU_TYPE})
+  endif()
+endif()
