@@ -593,7 +593,8 @@ release_test() {
 
 # Debian's reprotest makes the release again from a copy of the set-up
 # tree (a clone, with setup/), under every variation it can apply here, and
-# compares its dist/ with this one's (less the signature). Left out, because
+# compares its dist/ with this one's (less the signature), which must be
+# the release of the last commit. Left out, because
 # reprotest itself cannot apply it here: user_group, whose own use of sudo
 # to build as another user fails on this machine, whatever the build. The
 # release is made unsigned: a signature carries the time it was made.
@@ -605,8 +606,9 @@ reproduce() {
   local work store
   work=$(mktemp -d /var/tmp/lua-hosts-reprotest.XXXXXX)
   store=$work/store
-  mkdir -p "$work/control/dist"
-  cp dist/*.deb dist/*.zip dist/*.tar.gz dist/SHA256SUMS "$work/control/dist/"
+  # reprotest keeps each build's artefacts under source-root/.
+  mkdir -p "$work/control/source-root/dist"
+  cp dist/*.deb dist/*.zip dist/*.tar.gz dist/SHA256SUMS "$work/control/source-root/dist/"
   git clone -q . "$work/tree"
   # The release needs all of set-up's work but the Debian root.
   [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"

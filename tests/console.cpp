@@ -12,16 +12,13 @@
 Terminal::Terminal(const TempDir &dir, const std::string &exe) {
   std::vector<std::string> words = command_line(exe, RunOptions());
   std::vector<char *> argv = pointers_to(words);
-  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) exec_in(dir, argv);
+  pid_t pid = forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) exec_in(dir, argv);
+  process_.start(pid);
 }
 
 Terminal::~Terminal() {
-  if (!reaped_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &wstatus_, 0);
-  }
   if (master_ >= 0) close(master_);
 }
 
@@ -48,21 +45,10 @@ void Terminal::type(const std::string &keys) {
     throw std::runtime_error("typing failed");
 }
 
-bool Terminal::exited() {
-  if (!reaped_ && waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
-  return reaped_;
-}
-
-bool Terminal::waits_for_input(int timeout_ms) {
-  auto gone = [this] { return exited(); };
-  return ::waits_for_input(pid_, gone, timeout_ms);
-}
-
 int Terminal::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (read_some(deadline)) {
   }
-  while (!exited() && ms_left(deadline) > 0) usleep(2000);
-  if (!exited()) return -1;
-  return WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;
+  if (process_.runs_for(ms_left(deadline))) return -1;
+  return WIFEXITED(process_.wstatus()) ? WEXITSTATUS(process_.wstatus()) : -1;
 }

@@ -2,8 +2,6 @@
 #ifndef TESTS_CONSOLE_H
 #define TESTS_CONSOLE_H
 
-#include <sys/types.h>
-
 #include <string>
 
 #include "runner.h"
@@ -18,9 +16,7 @@ class Terminal {
   // Reads the screen until it ends with tail or timeout passes; returns all read.
   std::string read_until(const std::string &tail, int timeout_ms);
   void type(const std::string &keys);
-  bool exited();
-  // True once the program is seen blocked reading the terminal.
-  bool waits_for_input(int timeout_ms);
+  bool runs_for(int ms) { return process_.runs_for(ms); }
   // Reads to the end and reaps: the exit status, or -1 on timeout or a signal.
   int wait(int timeout_ms);
   const std::string &screen() const { return screen_; }
@@ -29,11 +25,9 @@ class Terminal {
   // Appends what the terminal shows next; false at its end or the deadline.
   bool read_some(Clock::time_point deadline);
 
-  pid_t pid_ = -1;
+  Process process_;
   int master_ = -1;
   std::string screen_;
-  bool reaped_ = false;
-  int wstatus_ = 0;
 };
 
 #endif

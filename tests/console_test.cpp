@@ -1,5 +1,5 @@
-// The closing prompt reaches the reader before the program blocks on input,
-// and the program then waits for one character.
+// The closing prompt reaches the reader while the program waits, and the
+// program then waits for one character: all seen from outside the process.
 #include "console.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +13,22 @@ namespace {
 
 const char kNoTerminal[] = "under Wine a console rewrites what the program writes";
 
-// Once the program blocks on input, the prompt is there to be read.
+// With standard input open and nothing sent, the prompt comes, and the
+// program goes on waiting until Enter.
 TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
   TempDir dir;
   dir.write("add.lua", kAddScript);
-  std::unique_ptr<Child> child = start_waiting(dir, SUMHOST_PATH, 20000);
-  ASSERT_TRUE(child) << "the program must wait for Enter";
+  std::string shown;
+  std::unique_ptr<Child> child = start_at_prompt(dir, SUMHOST_PATH, shown, 20000);
   std::string want = std::string("The sum is 25\n") + kPrompt;
-  EXPECT_EQ(child->read_out(want.size(), 2000), want);
+  ASSERT_EQ(shown, want) << "the prompt must be shown before the program reads";
+  EXPECT_TRUE(child->runs_for(kWaitsFor)) << "the program must wait for Enter";
   child->send("\n");
   RunResult r = child->wait(20000);
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.timed_out) << "Enter must end the wait";
 }
 
 // What a user at a console sees: the lines, the prompt, and the echo of
@@ -49,7 +52,7 @@ TEST(HostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
     Terminal term(dir, p.path);
     std::string want = p.lines + kPrompt;
     EXPECT_EQ(term.read_until(kPrompt, 20000), want) << p.path;
-    EXPECT_TRUE(term.waits_for_input(20000)) << p.path << " must wait for Enter";
+    EXPECT_TRUE(term.runs_for(kWaitsFor)) << p.path << " must wait for Enter";
     term.type("x\n");  // the rest of the line goes with the process
     EXPECT_EQ(term.wait(20000), 0) << p.path;
     EXPECT_EQ(term.screen(), want + "x\r\n") << p.path;
@@ -61,8 +64,10 @@ TEST(HostConsole, OneCharacterEndsTheWait) {
   for (const char *program : {SUMHOST_PATH, MEANHOST_PATH}) {
     TempDir dir;
     dir.write("add.lua", kAddScript);
-    std::unique_ptr<Child> child = start_waiting(dir, program, 20000);
-    ASSERT_TRUE(child) << program << " must wait for Enter";
+    std::string shown;
+    std::unique_ptr<Child> child = start_at_prompt(dir, program, shown, 20000);
+    ASSERT_TRUE(ends_with(shown, kPrompt)) << program << " wrote: " << shown;
+    ASSERT_TRUE(child->runs_for(kWaitsFor)) << program << " must wait for Enter";
     child->send("x");
     RunResult r = child->wait(10000);
     EXPECT_FALSE(r.timed_out) << program << " still waited after one character";

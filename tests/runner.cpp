@@ -53,109 +53,6 @@ bool drain(int fd, std::string &into) {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-std::string proc_path(pid_t pid, const std::string &what) {
-  return "/proc/" + std::to_string(pid) + "/" + what;
-}
-
-std::string read_proc(pid_t pid, const char *what) { return read_file(proc_path(pid, what)); }
-
-// The process state letter from /proc/PID/stat ('S' while it sleeps).
-char state_of(pid_t pid) {
-  std::string stat = read_proc(pid, "stat");
-  size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
-}
-
-// From /proc/PID/syscall: the number of the system call the process is in
-// and its first argument, or nothing when it is not in one.
-std::vector<std::string> syscall_of(pid_t pid) {
-  std::istringstream line(read_proc(pid, "syscall"));
-  std::vector<std::string> fields;
-  for (std::string f; fields.size() < 2 && line >> f;) fields.push_back(f);
-  if (fields.size() < 2) fields.clear();
-  return fields;
-}
-
-std::string hex(int n) {
-  std::ostringstream s;
-  s << "0x" << std::hex << n;
-  return s.str();
-}
-
-// The kind of machine code process pid runs: its executable's ELF class
-// and e_machine, as the header's bytes ("" if it cannot be read).
-std::string machine_of(pid_t pid) {
-  std::ifstream exe(proc_path(pid, "exe"), std::ios::binary);
-  char header[20] = {};
-  if (!exe.read(header, sizeof header)) return "";
-  return std::string(header + 4, 1) + std::string(header + 18, 2);
-}
-
-struct ReadCall {
-  std::string number;   // as /proc/PID/syscall shows it
-  std::string machine;  // of the process it was seen in
-};
-
-// The number /proc shows for read(2) in a child of this process. It is
-// learned from a child blocked in one, because under an emulator it is
-// the host's, not this program's.
-const ReadCall &learned_read_call() {
-  static const ReadCall learned = [] {
-    int p[2];
-    if (pipe(p) != 0) fail("pipe");
-    pid_t pid = fork();
-    if (pid == 0) {
-      char c;
-      _exit(::read(p[0], &c, 1) == 1 ? 0 : 1);
-    }
-    ReadCall found;
-    for (auto deadline = Clock::now() + std::chrono::seconds(20);
-         found.number.empty() && Clock::now() < deadline; usleep(500)) {
-      std::vector<std::string> call = syscall_of(pid);
-      if (state_of(pid) == 'S' && !call.empty() && call[1] == hex(p[0])) found.number = call[0];
-    }
-    found.machine = machine_of(pid);
-    ::close(p[0]);
-    ::close(p[1]);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return found;
-  }();
-  return learned;
-}
-
-// The number of read(2) in process pid, which may run code of another
-// kind than this one's children: 32-bit Wine on a 64-bit kernel is an
-// i386 process, whose system calls have i386's numbers.
-std::string read_call_number(pid_t pid) {
-  const ReadCall &learned = learned_read_call();
-  if (learned.number.empty()) throw std::runtime_error("cannot see system calls in /proc");
-  std::string machine = machine_of(pid);
-  if (machine.empty() || machine == learned.machine) return learned.number;
-  const std::string i386_elf("\x01\x03\x00", 3), x86_64_elf("\x02\x3e\x00", 3);
-  if (machine == i386_elf && learned.machine == x86_64_elf) return "3";
-  throw std::runtime_error("the number of read(2) for process " + std::to_string(pid) +
-                           "'s machine is not known");
-}
-
-// What descriptor fd of process pid refers to ("pipe:[1234]", "/dev/pts/3").
-std::string target_of(pid_t pid, long fd) {
-  std::string link = proc_path(pid, "fd/" + std::to_string(fd));
-  std::vector<char> buf(4096);
-  ssize_t n = readlink(link.c_str(), buf.data(), buf.size());
-  return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : "";
-}
-
-// Asleep in a read of its standard input, or of a copy of it (Wine reads
-// standard input through a descriptor of its own).
-bool blocked_reading_input(pid_t pid) {
-  std::vector<std::string> call = syscall_of(pid);
-  if (state_of(pid) != 'S' || call.empty() || call[0] != read_call_number(pid)) return false;
-  long fd = std::strtol(call[1].c_str(), nullptr, 16);
-  std::string input = target_of(pid, 0);
-  return !input.empty() && target_of(pid, fd) == input;
-}
-
 }  // namespace
 
 int ms_left(Clock::time_point deadline) {
@@ -163,15 +60,25 @@ int ms_left(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!exited()) {
-    if (blocked_reading_input(pid)) return true;
-    if (ms_left(deadline) == 0) return false;
-    usleep(500);
+Process::~Process() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &wstatus_, 0);
   }
-  return false;
 }
+
+bool Process::exited() {
+  if (!reaped_ && waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
+  return reaped_;
+}
+
+bool Process::runs_for(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!exited() && ms_left(deadline) > 0) usleep(1000);
+  return !exited();
+}
+
+void Process::kill_now() { kill(pid_, SIGKILL); }
 
 bool address_space_limit_works() {
   static const bool works = [] {
@@ -229,9 +136,9 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
   std::vector<std::string> words = command_line(exe, opts);
   std::vector<char *> argv = pointers_to(words);
 
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -254,6 +161,7 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
     for (const std::string &e : opts.env) putenv(const_cast<char *>(e.c_str()));
     exec_in(dir, argv);
   }
+  process_.start(pid);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -265,17 +173,13 @@ Child::Child(const TempDir &dir, const std::string &exe, const RunOptions &opts)
 }
 
 Child::~Child() {
-  if (!reaped_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &wstatus_, 0);
-  }
   for (int fd : {in_, out_, err_})
     if (fd >= 0) ::close(fd);
 }
 
-std::string Child::read_out(size_t want, int timeout_ms) {
+std::string Child::read_until(const std::string &tail, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (out_ >= 0 && from_target_text(out_buf_).size() < want) {
+  while (out_ >= 0 && !ends_with(from_target_text(out_buf_), tail)) {
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, ms_left(deadline)) <= 0) break;
     if (!drain(out_, out_buf_)) {
@@ -302,17 +206,6 @@ void Child::close_input() {
   in_ = -1;
 }
 
-bool Child::exited() {
-  if (reaped_) return true;
-  if (waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
-  return reaped_;
-}
-
-bool Child::waits_for_input(int timeout_ms) {
-  auto gone = [this] { return exited(); };
-  return ::waits_for_input(pid_, gone, timeout_ms);
-}
-
 RunResult Child::wait(int timeout_ms) {
   RunResult r;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -323,7 +216,7 @@ RunResult Child::wait(int timeout_ms) {
     int left = ms_left(deadline);
     if (left == 0 || poll(fds.data(), fds.size(), left) == 0) {
       r.timed_out = true;
-      kill(pid_, SIGKILL);
+      process_.kill_now();
       break;
     }
     for (auto &p : fds) {
@@ -336,17 +229,18 @@ RunResult Child::wait(int timeout_ms) {
     }
   }
   // The child may have closed its pipes and still run.
-  while (!exited()) {
+  while (!process_.exited()) {
     if (ms_left(deadline) == 0 && !r.timed_out) {
       r.timed_out = true;
-      kill(pid_, SIGKILL);
+      process_.kill_now();
     }
     usleep(200);
   }
   r.out = from_target_text(out_buf_);
   r.err = from_target_text(err_buf_);
-  if (WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
-  if (WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
+  int wstatus = process_.wstatus();
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
   return r;
 }
 
@@ -367,11 +261,13 @@ RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &o
   }
 }
 
-std::unique_ptr<Child> start_waiting(const TempDir &dir, const std::string &exe, int timeout_ms) {
+std::unique_ptr<Child> start_at_prompt(const TempDir &dir, const std::string &exe,
+                                       std::string &shown, int timeout_ms) {
   for (int attempt = 1;; ++attempt) {
     auto child = std::make_unique<Child>(dir, exe);
-    if (child->waits_for_input(timeout_ms)) return child;
-    if (!wine_failed(child->wait(timeout_ms)) || attempt == 3) return nullptr;
+    shown = child->read_until(kPrompt, timeout_ms);
+    if (ends_with(shown, kPrompt) || attempt == 3 || !wine_failed(child->wait(timeout_ms)))
+      return child;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +78,31 @@ RunResult run_in(const TempDir &dir, const std::string &exe, const RunOptions &o
 RunResult run_with_files(const std::string &exe, const std::map<std::string, std::string> &files,
                          const RunOptions &opts = {});
 
+// A child process, killed and reaped when it goes out of scope unless it
+// has ended by then.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(const Process &) = delete;
+  Process &operator=(const Process &) = delete;
+
+  void start(pid_t pid) { pid_ = pid; }
+  bool exited();          // without waiting
+  bool runs_for(int ms);  // not ended within ms
+  void kill_now();        // SIGKILL, reaped later
+  int wstatus() const { return wstatus_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int wstatus_ = 0;
+};
+
+// How long a program that waits for input must be seen still running:
+// one that does not wait ends at once after its prompt.
+constexpr int kWaitsFor = 500;
+
 // A started child whose pipes the test drives by hand.
 class Child {
  public:
@@ -87,33 +111,27 @@ class Child {
   Child(const Child &) = delete;
   Child &operator=(const Child &) = delete;
 
-  // Reads standard output until it holds want bytes in all or timeout passes.
-  std::string read_out(size_t want, int timeout_ms);
+  // Reads standard output until it ends with tail or timeout passes;
+  // returns all of it so far.
+  std::string read_until(const std::string &tail, int timeout_ms);
   // Writes data to standard input. The tests' inputs are a few bytes, far
   // fewer than a pipe holds, so the write never waits for the child.
   void send(const std::string &data);
   void close_input();  // end of file
-  bool exited();       // without waiting
-  // True once the program is seen blocked reading its standard input.
-  bool waits_for_input(int timeout_ms);
+  bool runs_for(int ms) { return process_.runs_for(ms); }
   RunResult wait(int timeout_ms);
 
  private:
-  pid_t pid_ = -1;
+  Process process_;
   int in_ = -1, out_ = -1, err_ = -1;
   std::string out_buf_, err_buf_;
-  bool reaped_ = false;
-  int wstatus_ = 0;
 };
 
-// Starts exe in dir and watches it until it blocks reading its standard
-// input; null if it ends instead. A start that Wine itself failed is tried
-// again, as run_in does.
-std::unique_ptr<Child> start_waiting(const TempDir &dir, const std::string &exe, int timeout_ms);
-
-// True once process pid is seen asleep in a read of its standard input;
-// false if exited() says it has gone first, or when timeout passes.
-bool waits_for_input(pid_t pid, const std::function<bool()> &exited, int timeout_ms);
+// Starts exe in dir with its standard input open and nothing sent, and
+// reads its output until it ends with the prompt, into shown. A start that
+// Wine itself failed is tried again, as run_in does.
+std::unique_ptr<Child> start_at_prompt(const TempDir &dir, const std::string &exe,
+                                       std::string &shown, int timeout_ms);
 
 // Whether RLIMIT_AS set in a child limits what it can map (under
 // qemu-user the limit is accepted and ignored).
