@@ -612,10 +612,12 @@ reproduce() {
   git clone -q . "$work/tree"
   # The release needs all of set-up's work but the Debian root.
   [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"
-  if (cd "$work/tree" && reprotest --variations="$reproduce_variations" --store-dir="$store" \
-    --control-build="$work/control" \
+  if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
+    --store-dir="$store" --control-build="$work/control" \
     'env -u RELEASE_SIGNING_KEY ./dev.sh release' 'dist/*' >"$work/reprotest.log" 2>&1); then
-    tail -n 3 "$work/reprotest.log"
+    sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
+      "$work/reprotest.log"
+    grep '^INFO:reprotest.build:[A-Z_]* variation: ' "$work/reprotest.log" | sed 's/^INFO:reprotest.build:/  /'
     echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)"
     rm -rf "$work"
     return 0

@@ -11,28 +11,19 @@
 
 namespace {
 
-struct Program {
-  const char *name;
-  const char *path;
-  const char *script_name;
-  const char *script;  // does a little of everything the program does
-};
-
-const Program kPrograms[] = {
-    {"Sumhost", SUMHOST_PATH, "add.lua",
-     "local parts = {}\n"
-     "for i = 1, 20 do parts[#parts + 1] = tostring(i) end\n"
-     "function add(a, b)\n"
-     "  io.write(table.concat(parts, ','), '\\n')\n"
-     "  return a + b\n"
-     "end\n"},
-    {"Meanhost", MEANHOST_PATH, "avg.lua",
-     "local total = 0\n"
-     "for i = 1, 200 do total = total + select(2, average(i, i / 2, tostring(i))) end\n"
-     "print(average(1, 2), total)\n"},
-};
-
-void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+// Scripts that do a little of everything each program does.
+const char *exercising_script(const Program &p) {
+  if (std::string(p.name) == "sumhost")
+    return "local parts = {}\n"
+           "for i = 1, 20 do parts[#parts + 1] = tostring(i) end\n"
+           "function add(a, b)\n"
+           "  io.write(table.concat(parts, ','), '\\n')\n"
+           "  return a + b\n"
+           "end\n";
+  return "local total = 0\n"
+         "for i = 1, 200 do total = total + select(2, average(i, i / 2, tostring(i))) end\n"
+         "print(average(1, 2), total)\n";
+}
 
 struct Outcome {
   unsigned long allocations = 0, refused = 0;
@@ -43,7 +34,7 @@ struct Outcome {
 // after it); k = 0 refuses nothing.
 Outcome run_refusing(const Program &p, unsigned long k, bool once) {
   TempDir dir;
-  dir.write(p.script_name, p.script);
+  dir.write(p.script_name, exercising_script(p));
   RunOptions opts = input("").unwrapped();  // the count is the program's, not valgrind's
   opts.timeout_ms = 20000;
   // qemu-user would preload the library into itself: hand it to the guest.

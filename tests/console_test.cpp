@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "runner.h"
@@ -37,43 +38,34 @@ TEST(SumhostConsole, PromptArrivesOnAPipeBeforeTheRead) {
 // the screen, not that the program flushes.
 TEST(HostConsole, TerminalShowsTheLinesThePromptAndTheEcho) {
   if (kWindowsTarget) GTEST_SKIP() << kNoTerminal;
-  struct {
-    const char *path;
-    const char *script_name;
-    const char *script;
-    std::string lines;
-  } programs[] = {
-      {SUMHOST_PATH, "add.lua", kAddScript, "The sum is 25\r\n"},
-      {MEANHOST_PATH, "avg.lua", "print(average(1, 2))", "1.5\t3\r\n"},
-  };
-  for (const auto &p : programs) {
+  for (const Program &p : kPrograms) {
     TempDir dir;
     dir.write(p.script_name, p.script);
     Terminal term(dir, p.path);
-    std::string want = p.lines + kPrompt;
-    EXPECT_EQ(term.read_until(kPrompt, 20000), want) << p.path;
-    EXPECT_TRUE(term.runs_for(kWaitsFor)) << p.path << " must wait for Enter";
+    std::string want = std::regex_replace(p.lines, std::regex("\n"), "\r\n") + kPrompt;
+    EXPECT_EQ(term.read_until(kPrompt, 20000), want) << p.name;
+    EXPECT_TRUE(term.runs_for(kWaitsFor)) << p.name << " must wait for Enter";
     term.type("x\n");  // the rest of the line goes with the process
-    EXPECT_EQ(term.wait(20000), 0) << p.path;
-    EXPECT_EQ(term.screen(), want + "x\r\n") << p.path;
+    EXPECT_EQ(term.wait(20000), 0) << p.name;
+    EXPECT_EQ(term.screen(), want + "x\r\n") << p.name;
   }
 }
 
 // One character ends the wait: no line end, and standard input still open.
 TEST(HostConsole, OneCharacterEndsTheWait) {
-  for (const char *program : {SUMHOST_PATH, MEANHOST_PATH}) {
+  for (const Program &p : kPrograms) {
     TempDir dir;
-    dir.write("add.lua", kAddScript);
+    dir.write(p.script_name, p.script);
     std::string shown;
-    std::unique_ptr<Child> child = start_at_prompt(dir, program, shown, 20000);
-    ASSERT_TRUE(ends_with(shown, kPrompt)) << program << " wrote: " << shown;
-    ASSERT_TRUE(child->runs_for(kWaitsFor)) << program << " must wait for Enter";
+    std::unique_ptr<Child> child = start_at_prompt(dir, p.path, shown, 20000);
+    ASSERT_EQ(shown, p.lines + std::string(kPrompt)) << p.name;
+    ASSERT_TRUE(child->runs_for(kWaitsFor)) << p.name << " must wait for Enter";
     child->send("x");
     RunResult r = child->wait(10000);
-    EXPECT_FALSE(r.timed_out) << program << " still waited after one character";
-    EXPECT_EQ(r.status, 0) << program;
-    EXPECT_EQ(r.err, "") << program;
-    EXPECT_TRUE(ends_with(r.out, kPrompt)) << program << " wrote: " << r.out;
+    EXPECT_FALSE(r.timed_out) << p.name << " still waited after one character";
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_EQ(r.err, "") << p.name;
+    EXPECT_EQ(r.out, shown) << p.name;
   }
 }
 

@@ -3,67 +3,60 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "runner.h"
 
 namespace {
 
-const std::string kMeanPrints = "print(average(1, 2))\n";
-
-const char *path_of(const std::string &program) {
-  return program == "sumhost" ? SUMHOST_PATH : MEANHOST_PATH;
-}
-
 struct Sink {
   const char *name;
-  const char *program;
   bool closed;        // closed, or /dev/full
-  const char *setup;  // Lua run before the script's usual lines
+  const char *setup;  // Lua run before the program's plain script
   bool stdin_closed;  // the read at the prompt then fails and sets errno too
-  std::string err;
+  const char *reason;
 };
 
 void PrintTo(const Sink &s, std::ostream *os) { *os << s.name; }
 
 const char kUnbuffered[] = "io.stdout:setvbuf('no')\n";
-const std::string kSumFull = "sumhost: cannot write to standard output: No space left on device\n";
-const std::string kMeanFull =
-    "meanhost: cannot write to standard output: No space left on device\n";
+const char kFull[] = "No space left on device";
 
 const Sink kSinks[] = {
-    {"SumToFullDevice", "sumhost", false, "", false, kSumFull},
-    {"SumToFullDeviceInputClosed", "sumhost", false, "", true, kSumFull},
-    {"SumUnbufferedToFullDevice", "sumhost", false, kUnbuffered, true, kSumFull},
-    {"SumToClosedOutput", "sumhost", true, "", false,
-     "sumhost: cannot write to standard output: Bad file descriptor\n"},
-    {"MeanToFullDevice", "meanhost", false, "", false, kMeanFull},
-    {"MeanToFullDeviceInputClosed", "meanhost", false, "", true, kMeanFull},
-    {"MeanUnbufferedToFullDevice", "meanhost", false, kUnbuffered, true, kMeanFull},
-    {"MeanToClosedOutput", "meanhost", true, "", false,
-     "meanhost: cannot write to standard output: Bad file descriptor\n"},
+    {"ToFullDevice", false, "", false, kFull},
+    {"ToFullDeviceInputClosed", false, "", true, kFull},
+    {"UnbufferedToFullDevice", false, kUnbuffered, true, kFull},
+    {"ToClosedOutput", true, "", false, "Bad file descriptor"},
 };
 
-class LostOutput : public testing::TestWithParam<Sink> {};
+// Test names such as SumToFullDevice: the program's name less "host".
+template <typename Param>
+std::string case_name(const testing::TestParamInfo<std::tuple<Program, Param>> &i) {
+  std::string program = std::get<0>(i.param).name;
+  program = program.substr(0, program.size() - 4);
+  program[0] = static_cast<char>(program[0] - 'a' + 'A');
+  return program + std::get<1>(i.param).name;
+}
+
+class LostOutput : public testing::TestWithParam<std::tuple<Program, Sink>> {};
 
 TEST_P(LostOutput, FailsWithOneLine) {
-  const Sink &s = GetParam();
+  const auto &[p, s] = GetParam();
   RunOptions opts = input("\n");
   if (s.closed)
     opts.stdout_closed = true;
   else
     opts.stdout_path = "/dev/full";
   opts.stdin_closed = s.stdin_closed;
-  std::string setup = s.setup;
-  RunResult r =
-      run_with_files(path_of(s.program),
-                     {{"add.lua", setup + kAddScript}, {"avg.lua", setup + kMeanPrints}}, opts);
-  EXPECT_EQ(r.err, s.err);
+  RunResult r = run_with_files(p.path, {{p.script_name, s.setup + std::string(p.script)}}, opts);
+  EXPECT_EQ(r.err, std::string(p.name) + ": cannot write to standard output: " + s.reason + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::ValuesIn(kSinks),
-                         [](const testing::TestParamInfo<Sink> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, LostOutput,
+                         testing::Combine(testing::ValuesIn(kPrograms), testing::ValuesIn(kSinks)),
+                         case_name<Sink>);
 
 // A script's own write can fail while the host's later writes succeed: the
 // output file has room for 4096 bytes, the script writes more, unbuffered,
@@ -72,64 +65,54 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::ValuesIn(kSinks),
 // too and give theirs.
 struct FileLimit {
   const char *name;
-  const char *program;
   bool seek_back;
-  std::string err;
 };
 
 void PrintTo(const FileLimit &f, std::ostream *os) { *os << f.name; }
 
+const FileLimit kFileLimits[] = {{"OnlyTheScriptsWriteFails", true}, {"HostWritesFailToo", false}};
+
 // Wine turns EFBIG into a Windows error that its C runtime reports as EINVAL.
 const std::string kFileTooLarge = kWindowsTarget ? "Invalid argument" : "File too large";
 
-const FileLimit kFileLimits[] = {
-    {"SumOnlyTheScriptsWriteFails", "sumhost", true, "sumhost: cannot write to standard output\n"},
-    {"SumHostWritesFailToo", "sumhost", false,
-     "sumhost: cannot write to standard output: " + kFileTooLarge + "\n"},
-    {"MeanOnlyTheScriptsWriteFails", "meanhost", true,
-     "meanhost: cannot write to standard output\n"},
-    {"MeanHostWritesFailToo", "meanhost", false,
-     "meanhost: cannot write to standard output: " + kFileTooLarge + "\n"},
-};
-
-class OutputPastFileLimit : public testing::TestWithParam<FileLimit> {};
+class OutputPastFileLimit : public testing::TestWithParam<std::tuple<Program, FileLimit>> {};
 
 TEST_P(OutputPastFileLimit, NamesOnlyTheHostsOwnReason) {
-  const FileLimit &f = GetParam();
+  const auto &[p, f] = GetParam();
   TempDir dir;
   std::string setup = "io.stdout:setvbuf('no')\nio.write(string.rep('x', 8192))\n";
   if (f.seek_back) setup += "io.stdout:seek('set', 0)\n";
-  dir.write("add.lua", setup + kAddScript);
-  dir.write("avg.lua", setup + kMeanPrints);
+  dir.write(p.script_name, setup + p.script);
   RunOptions opts = input("\n");
   opts.stdout_path = dir.file("out.txt");
   opts.file_size = 4096;
-  RunResult r = run_in(dir, path_of(f.program), opts);
-  expect_ended(r, "", f.err, 1);
-  std::string lines = std::string(f.program) == "sumhost" ? kSumLine : "1.5\t3\n";
+  RunResult r = run_in(dir, p.path, opts);
+  std::string err = std::string(p.name) + ": cannot write to standard output";
+  expect_ended(r, "", err + (f.seek_back ? "" : ": " + kFileTooLarge) + "\n", 1);
   std::string written = dir.read("out.txt");
   EXPECT_EQ(written.size(), 4096u);
+  std::string lines = p.lines;
   if (f.seek_back) {
     EXPECT_EQ(from_target_text(written).substr(0, lines.size() + sizeof kPrompt - 1),
               lines + kPrompt);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OutputPastFileLimit, testing::ValuesIn(kFileLimits),
-                         [](const testing::TestParamInfo<FileLimit> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, OutputPastFileLimit,
+                         testing::Combine(testing::ValuesIn(kPrograms),
+                                          testing::ValuesIn(kFileLimits)),
+                         case_name<FileLimit>);
 
 TEST(LostOutput, OutputToAFileIsSuccess) {
-  for (const char *program : {"sumhost", "meanhost"}) {
+  for (const Program &p : kPrograms) {
     TempDir dir;
-    dir.write("add.lua", kAddScript);
-    dir.write("avg.lua", kMeanPrints);
+    dir.write(p.script_name, p.script);
     RunOptions opts = input("\n");
     opts.stdout_path = dir.file("out.txt");
-    RunResult r = run_in(dir, path_of(program), opts);
-    EXPECT_EQ(r.err, "") << program;
-    EXPECT_EQ(r.status, 0) << program;
-    std::string want = std::string(program) == "sumhost" ? kSumLine : "1.5\t3\n";
-    EXPECT_EQ(from_target_text(dir.read("out.txt")), want + kPrompt) << program;
+    RunResult r = run_in(dir, p.path, opts);
+    EXPECT_EQ(r.err, "") << p.name;
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_EQ(from_target_text(dir.read("out.txt")), p.lines + std::string(kPrompt)) << p.name;
   }
 }
 

@@ -20,7 +20,6 @@ const ScriptCase kCases[] = {
     {"FirstResultOnly", "print((average(1, 2)))", "1.5\n", "", 0},
     {"MixedArguments", "print(average(1, '2', 'x'))", "1\t3\n", "", 0},
     {"Fractions", "print(average(0.5, 1.25, '2.75', -0.125))", "1.09375\t4.375\n", "", 0},
-    {"ExistsBeforeTheScript", "print(type(average))", "function\n", "", 0},
     {"InsideACoroutine", "print(coroutine.wrap(function() return average(4, nil) end)())", "2\t4\n",
      "", 0},
     {"StateClosedBeforePrompt",

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,23 @@ constexpr char kSumLine[] = "The sum is 25\n";
 inline std::string panic_line(const std::string &message) {
   return "PANIC: unprotected error in call to Lua API (" + message + ")\n";
 }
+
+// The two programs under test, as the tests that run both of them see them:
+// the script each runs, a plain one for it, and the lines it then prints.
+struct Program {
+  const char *name;         // as it names itself in its messages
+  const char *path;
+  const char *script_name;  // the script it runs
+  const char *script;       // a plain script for it
+  const char *lines;        // what it prints for that script, before the prompt
+};
+
+inline const Program kPrograms[] = {
+    {"sumhost", SUMHOST_PATH, "add.lua", kAddScript, kSumLine},
+    {"meanhost", MEANHOST_PATH, "avg.lua", "print(average(1, 2))\n", "1.5\t3\n"},
+};
+
+inline void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
 
 using Clock = std::chrono::steady_clock;
 

@@ -103,8 +103,7 @@ void expect_case(const std::string &program, const std::string &script_name, con
   TempDir dir;
   place_script(dir, script_name, c);
   if (testing::Test::HasFatalFailure()) return;
-  RunOptions opts = input(c.input).with_args(c.args);
-  opts.stdin_closed = c.stdin_closed;
+  RunOptions opts = c.run;
   if (c.limit_memory) {
     limit_memory(opts);
     if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;

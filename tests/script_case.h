@@ -24,7 +24,8 @@ enum class Fixture : uint8_t {
 };
 
 // A row: the script, and all that the program must write and its status.
-// The setters change what the run is given.
+// The setters change what the run is given, which is Enter, then end of
+// file, unless they say otherwise.
 struct ScriptCase {
   ScriptCase(const char *case_name, std::string source, std::string want_out, std::string want_err,
              int want_status)
@@ -39,15 +40,15 @@ struct ScriptCase {
     return *this;
   }
   ScriptCase &given(std::string keys) {
-    input = std::move(keys);
+    run.input = std::move(keys);
     return *this;
   }
   ScriptCase &with_args(std::vector<std::string> a) {
-    args = std::move(a);
+    run.args = std::move(a);
     return *this;
   }
   ScriptCase &without_input() {
-    stdin_closed = true;
+    run.stdin_closed = true;
     return *this;
   }
   ScriptCase &with_memory_limit() {
@@ -61,10 +62,8 @@ struct ScriptCase {
   std::string err;
   int status;
   Fixture fixture = Fixture::kSource;
-  std::string input = "\n";  // all of standard input, then end of file
-  std::vector<std::string> args;
-  bool stdin_closed = false;  // no standard input at all
-  bool limit_memory = false;  // 512 MiB of address space
+  RunOptions run = input("\n");
+  bool limit_memory = false;  // 512 MiB of address space, where a limit can hold
 };
 
 inline void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }

@@ -18,8 +18,7 @@ namespace {
 
 struct Scenario {
   const char *name;
-  const char *path;
-  const char *script_name;
+  const Program &program;
   const char *script;  // nullptr: no script at all
 };
 
@@ -42,12 +41,14 @@ void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
   "io.write('done\\n')\n"
 #define UNBUFFERED "io.stdout:setvbuf('no')\n"
 
+const Program &kSum = kPrograms[0], &kMean = kPrograms[1];
+
 const Scenario kScenarios[] = {
-    {"SumBuffered", SUMHOST_PATH, "add.lua", SUM_SCRIPT},
-    {"SumUnbuffered", SUMHOST_PATH, "add.lua", UNBUFFERED SUM_SCRIPT},
-    {"SumNoScript", SUMHOST_PATH, "add.lua", nullptr},
-    {"MeanBuffered", MEANHOST_PATH, "avg.lua", MEAN_SCRIPT},
-    {"MeanUnbuffered", MEANHOST_PATH, "avg.lua", UNBUFFERED MEAN_SCRIPT},
+    {"SumBuffered", kSum, SUM_SCRIPT},
+    {"SumUnbuffered", kSum, UNBUFFERED SUM_SCRIPT},
+    {"SumNoScript", kSum, nullptr},
+    {"MeanBuffered", kMean, MEAN_SCRIPT},
+    {"MeanUnbuffered", kMean, UNBUFFERED MEAN_SCRIPT},
 };
 
 // The errors each kind of call can really return. A call of the program's
@@ -93,8 +94,8 @@ std::string program_file(const char *path) { return std::filesystem::canonical(p
 // strace's own options and output stay out of what the test sees.
 RunResult run_strace(const Scenario &s, std::vector<std::string> args) {
   TempDir dir;
-  if (s.script) dir.write(s.script_name, s.script);
-  args.insert(args.end(), {"--", program_file(s.path)});
+  if (s.script) dir.write(s.program.script_name, s.script);
+  args.insert(args.end(), {"--", program_file(s.program.path)});
   RunOptions opts = input("\n").with_args(args).unwrapped();
   opts.emulator = "";
   opts.timeout_ms = 20000;
@@ -108,7 +109,7 @@ std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stack
   TempDir trace_dir;
   std::string trace = trace_dir.file("trace");
   untouched = run_strace(s, {"-k", "-qq", "-o", trace});
-  std::string program = program_file(s.path) + "(";
+  std::string program = program_file(s.program.path) + "(";
   std::map<std::string, int> seen;
   std::vector<Call> calls;
   stacks_seen = false;
