@@ -225,7 +225,8 @@ case "${1:-}" in
   demo)
     install_packages "${packages[@]}"
     hardening_flags
-    build default "${hardening[@]}"
+    configure default "${hardening[@]}"
+    cmake --build "$build_dir" -j "$(nproc)" --target sumhost meanhost
     cd examples
     for program in sumhost meanhost; do
       echo "== $program (press Enter to go on)"
