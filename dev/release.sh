@@ -243,25 +243,32 @@ release_zip() {
 # lua-hosts-VERSION.tar.gz: the last commit's files under one folder, with
 # SOURCE_DATE_EPOCH, since the archive has no history to take it from. git
 # gives every entry the commit's time and a mode of 644 or 755 under the
-# fixed tar.umask.
+# fixed tar.umask. In a plain export of the tree, with no history, its
+# files are committed first to a repository of the archive's own, at
+# SOURCE_DATE_EPOCH.
 source_archive() {
-  local name stage=build-release-source
+  local name stage=$PWD/build-release-source git=(git)
   name=lua-hosts-$(project_version)
   rm -rf "$stage"
   mkdir -p "$stage"
   echo "$SOURCE_DATE_EPOCH" >"$stage/SOURCE_DATE_EPOCH"
-  git -c tar.umask=0022 archive --format=tar --prefix="$name/" --add-file="$stage/SOURCE_DATE_EPOCH" HEAD |
-    gzip -9n >"dist/$name.tar.gz"
+  if ! in_git_clone; then
+    install_packages git
+    git=(git --git-dir="$stage/git" --work-tree="$PWD")
+    "${git[@]}" init -q
+    "${git[@]}" add -A
+    GIT_AUTHOR_DATE=@$SOURCE_DATE_EPOCH GIT_COMMITTER_DATE=@$SOURCE_DATE_EPOCH \
+      "${git[@]}" -c user.name=lua-hosts -c user.email=lua-hosts@invalid commit -q -m "$name"
+  fi
+  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="$name/" \
+    --add-file="$stage/SOURCE_DATE_EPOCH" HEAD | gzip -9n >"dist/$name.tar.gz"
   echo "dist/$name.tar.gz"
 }
 
 release() {
-  if ! in_git_clone; then
-    echo "dev.sh: a release is made from a git clone, for its source archive" >&2
-    exit 1
-  fi
-  [ -z "$(git status --porcelain)" ] ||
+  if in_git_clone && [ -n "$(git status --porcelain)" ]; then
     echo "dev.sh: uncommitted changes go into the programs but not into the source archive" >&2
+  fi
   release_environment
   rm -rf dist
   mkdir -p dist
