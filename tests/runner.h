@@ -32,7 +32,7 @@ inline std::string panic_line(const std::string &message) {
 // the script each runs, a plain one for it, and the lines it then prints.
 struct Program {
   const char *name;         // as it names itself in its messages
-  const char *path;
+  const char *path;         // of the program, built or under test
   const char *script_name;  // the script it runs
   const char *script;       // a plain script for it
   const char *lines;        // what it prints for that script, before the prompt
