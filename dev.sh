@@ -30,7 +30,7 @@ packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind
 missing_packages() {
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || echo "$p"
   done
 }
 

@@ -38,7 +38,7 @@ setup_arch() {
     install_packages "${packages[@]}" "g++-$a_triplet" qemu-user
     unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
   else
-    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    if ! dpkg --print-foreign-architectures | grep -x "$arch" >/dev/null; then
       as_root dpkg --add-architecture "$arch"
       as_root apt-get update -q
     fi

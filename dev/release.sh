@@ -363,8 +363,8 @@ hardened() {
   report=$(hardening-check "$program" 2>/dev/null || true)
   built=build-release-$arch/bin/$(basename "$program")
   if grep -q "^ Stack protected: no, not found!" <<<"$report" && [ -e "$built" ] &&
-    ! nm "$built" | grep -q __stack_chk_fail &&
-    ! readelf --debug-dump=info "$built" | grep DW_AT_producer | grep -qv -- -fstack-protector-strong; then
+    ! nm "$built" | grep __stack_chk_fail >/dev/null &&
+    ! readelf --debug-dump=info "$built" | grep DW_AT_producer | grep -v -- -fstack-protector-strong >/dev/null; then
     report=${report/Stack protected: no, not found!/Stack protected: yes}
     echo "release-test: $deb: $(basename "$program"): no function needs the stack protector;" \
       "every unit was compiled with -fstack-protector-strong"
@@ -390,7 +390,7 @@ test_debs_unpacked() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
       { echo "release-test: $deb: Architecture $(dpkg-deb -f "$deb" Architecture)" >&2; exit 1; }
     for program in sumhost meanhost; do
-      readelf -h "$dir/usr/bin/$program" | grep -q "Machine: *$(platform linux "$arch" | sed -n 3p)\$" ||
+      readelf -h "$dir/usr/bin/$program" | grep "Machine: *$(platform linux "$arch" | sed -n 3p)\$" >/dev/null ||
         { echo "release-test: $deb: $program is not for $arch" >&2; exit 1; }
       hardened "$deb" "$dir/usr/bin/$program" "$arch"
     done
@@ -477,7 +477,7 @@ test_debs_installed() {
   tar -C "$root" -xf "$setup/debian-root.tar"
   for arch in $(native_archs); do
     deb=lua-hosts_$(project_version)_$arch.deb
-    dpkg-deb -f "dist/$deb" Depends | grep -Eq '(^|, )liblua5\.1-0( |,|$)' ||
+    dpkg-deb -f "dist/$deb" Depends | grep -E '(^|, )liblua5\.1-0( |,|$)' >/dev/null ||
       { echo "release-test: $deb does not depend on liblua5.1-0" >&2; exit 1; }
     cp "dist/$deb" "$root/tmp/"
     root_files "$root" >"$root/tmp/before"
@@ -537,12 +537,12 @@ test_zips() {
       for want in DYNAMIC_BASE NX_COMPAT ${w_high_entropy:+HIGH_ENTROPY_VA}; do
         "$w_triplet-objdump" -p "$dir/$name/$exe.exe" |
           awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' |
-          grep -qx "$want" ||
+          grep -x "$want" >/dev/null ||
           { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
       done
       for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
         "$(project_version)" LegalCopyright "$(grep -m1 '^Copyright (c) ' LICENSE)"; do
-        strings -e l "$dir/$name/$exe.exe" | grep -qF "$want" ||
+        strings -e l "$dir/$name/$exe.exe" | grep -F "$want" >/dev/null ||
           { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
       done
     done

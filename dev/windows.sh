@@ -39,7 +39,7 @@ windows_deps() {
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
 # sources, for the precompiled chunks.
 windows_lua() {
-  if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
     as_root dpkg --add-architecture i386
     as_root apt-get update -q
   fi
