@@ -9,7 +9,8 @@
 #   ./dev.sh shared    the same tests with Lua linked as a shared library
 #   ./dev.sh apicheck  the same tests against a Lua built with its API checks
 #   ./dev.sh memcheck  the unit tests and the programs' tests under valgrind
-#   ./dev.sh bench     instruction counts and peak memory, into bench/results.md;
+#   ./dev.sh bench [--record]  instruction counts and peak memory, into
+#                      build-bench/results.md (--record: into bench/ too);
 #                      fails when a budget is exceeded
 #   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
 #                      in build-ARCH/
@@ -311,12 +312,13 @@ case "${1:-}" in
     echo "lint: clean"
     ;;
   bench)
+    [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }
     install_packages "${packages[@]}" time gnuplot-nox
     hardening_flags
-    bash bench/run.sh "${hardening[@]}"
+    bash bench/run.sh "${@:2}" "${hardening[@]}"
     ;;
   *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Counts instructions with callgrind and peak memory with /usr/bin/time, for
-# both link modes of the Lua library, and writes bench/results.md and
-# bench/scaling.png; exits with status 1, naming them, when budgets are
-# exceeded. Run it through ./dev.sh bench, which installs the tools and
-# gives, as arguments, the cmake options that build the programs as their
-# packages are built.
+# both link modes of the Lua library, and writes results.md and scaling.png
+# into build-bench/; with --record first, copies them over the recorded
+# bench/results.md and bench/scaling.png too. Exits with status 1, naming
+# them, when budgets are exceeded. Run it through ./dev.sh bench, which
+# installs the tools and gives, as arguments, the cmake options that build
+# the programs as their packages are built.
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 root=$PWD
-out_dir=$root/bench
+out_dir=$root/build-bench
+record=
+if [ "${1:-}" = --record ]; then
+  record=yes
+  shift
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +28,7 @@ build_mode() {  # shared|static
   [ "$1" = static ] && static=ON
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOST_TESTS=OFF \
     -DHOST_LUA_STATIC=$static "${cmake_options[@]}" >/dev/null
-  cmake --build "$dir" -j "$(nproc)" --target sumhost meanhost bench_floor >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target sumhost meanhost bench_floor bench_floor_sum bench_floor_mean >/dev/null
 }
 build_mode shared
 build_mode static
@@ -34,9 +41,23 @@ instructions() {
   local dir
   dir=$(mktemp -d "$work/run.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
-  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
-    "$program" "$@" </dev/null >/dev/null 2>"$dir/valgrind.log")
-  awk '/^totals:/ {print $2}' "$dir/cg.out"
+  if ! (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
+    "$program" "$@" </dev/null >/dev/null 2>"$dir/valgrind.log"); then
+    echo "bench: $program failed under callgrind:" >&2
+    cat "$dir/valgrind.log" >&2
+    exit 1
+  fi
+  count "$dir/cg.out" "$program"
+}
+
+# count FILE PROGRAM: the total of a callgrind output; fails without one.
+count() {
+  local total
+  total=$(awk '/^totals:/ { print $2 }' "$1")
+  case $total in
+    '' | *[!0-9]*) echo "bench: no instruction count for $2" >&2; exit 1 ;;
+  esac
+  echo "$total"
 }
 
 # peak_kib PROGRAM SCRIPTNAME SCRIPT [ARGS...]: median maximum resident size of 21 runs
@@ -47,8 +68,11 @@ peak_kib() {
   dir=$(mktemp -d "$work/mem.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
   for ((run = 0; run < 21; run++)); do
-    (cd "$dir" && /usr/bin/time -f %M "$program" "$@" </dev/null 2>&1 >/dev/null)
-  done | sort -n | sed -n 11p
+    (cd "$dir" && /usr/bin/time -o "$dir/kib" -f %M "$program" "$@" </dev/null >/dev/null)
+    cat "$dir/kib" >>"$dir/runs"
+  done
+  sort -n "$dir/runs" >"$dir/sorted"
+  sed -n 11p "$dir/sorted"
 }
 
 # script_of PROGRAM: sets name and script to the start-up script it runs.
@@ -88,7 +112,8 @@ plain_avg='function average(...)
   return total / n, total
 end
 '
-floor=$root/build-bench/shared/bin/bench_floor
+# floor MODE [PROGRAM]: the floor of PROGRAM (sum or mean), or the bare one.
+floor() { echo "$root/build-bench/$1/bin/bench_floor${2:+_$2}"; }
 lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
 
 {
@@ -106,14 +131,14 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     script_of $p
     sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(instructions "$floor" $name "$script" "${p%host}")
-    fst=$(instructions "${floor/shared/static}" $name "$script" "${p%host}")
+    fsh=$(instructions "$(floor shared "${p%host}")" $name "$script")
+    fst=$(instructions "$(floor static "${p%host}")" $name "$script")
     echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
-    echo "| its floor: \`bench_floor ${p%host}\` | $fsh | $fst | 1.000 | 1.000 |"
+    echo "| its floor: \`bench_floor_${p%host}\` | $fsh | $fst | 1.000 | 1.000 |"
     start[${p}_shared]=$(ratio "$sh" "$fsh") start[${p}_static]=$(ratio "$st" "$fst")
   done
-  i_floor=$(instructions "$floor" "" "")
-  i_floor_static=$(instructions "${floor/shared/static}" "" "")
+  i_floor=$(instructions "$(floor shared)" "" "")
+  i_floor_static=$(instructions "$(floor static)" "" "")
   i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
   echo "| bare floor: state, libraries, close | $i_floor | $i_floor_static | | |"
   echo "| \`lua5.1 -e\` add(10, 15), shared | $i_lua | | | |"
@@ -122,7 +147,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo
   for m in shared static; do
     mean=$root/build-bench/$m/bin/meanhost
-    f=$root/build-bench/$m/bin/bench_floor
+    f=$(floor $m)
     f_empty=$(instructions "$f" s.lua "" s.lua)
     f_loop=$(instructions "$f" s.lua "$loop" s.lua)
     c_floor[$m]=$(per_call "$f_loop" "$f_empty" $N)
@@ -143,7 +168,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | ${c_pure[shared]} | ${c_pure[static]} | $(ratio "${c_host[shared]}" "${c_pure[shared]}") | $(ratio "${c_host[static]}" "${c_pure[static]}") |"
   echo "| pure-Lua average with select alone (errors on non-numbers) | ${c_plain[shared]} | ${c_plain[static]} | $(ratio "${c_host[shared]}" "${c_plain[shared]}") | $(ratio "${c_host[static]}" "${c_plain[static]}") |"
   mean=$root/build-bench/$default_mode/bin/meanhost
-  mode_floor=$root/build-bench/$default_mode/bin/bench_floor
+  mode_floor=$(floor $default_mode)
   echo
   echo "### Scaling with the number of arguments (instructions per call)"
   echo
@@ -173,8 +198,8 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     script_of $p
     sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(peak_kib "$floor" $name "$script" "${p%host}")
-    fst=$(peak_kib "${floor/shared/static}" $name "$script" "${p%host}")
+    fsh=$(peak_kib "$(floor shared "${p%host}")" $name "$script")
+    fst=$(peak_kib "$(floor static "${p%host}")" $name "$script")
     echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
     echo "| its floor | $fsh | $fst | 1.000 | 1.000 |"
   done
@@ -211,7 +236,12 @@ plot "$work/scaling.dat" using 1:2 with linespoints title "average in meanhost",
      "" using 1:4 with linespoints title "average less floor"
 GNUPLOT
 echo
-echo "wrote bench/results.md and bench/scaling.png"
+if [ -n "$record" ]; then
+  cp "$out_dir/results.md" "$out_dir/scaling.png" "$root/bench/"
+  echo "wrote build-bench/results.md and build-bench/scaling.png, recorded in bench/"
+else
+  echo "wrote build-bench/results.md and build-bench/scaling.png"
+fi
 if [ -s "$work/over" ]; then
   echo "bench: budgets exceeded:" >&2
   sed 's/^/  /' "$work/over" >&2
