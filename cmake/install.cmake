@@ -32,13 +32,13 @@ else()
   set(installed_docdir \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR})
 endif()
 install(CODE "
-  set(HOST_DOCDIR ${installed_docdir})
+  set(HOST_DOCDIR \"${installed_docdir}\")
   foreach(page sumhost.1 meanhost.1)
-    set(page_file ${PROJECT_BINARY_DIR}/man/installed/\${page})
-    configure_file(${PROJECT_BINARY_DIR}/man/\${page}.in \${page_file} @ONLY)
-    execute_process(COMMAND ${GZIP_PROGRAM} -9nf \${page_file} COMMAND_ERROR_IS_FATAL ANY)
-    file(INSTALL \${page_file}.gz
-         DESTINATION \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1
+    set(page_file \"${PROJECT_BINARY_DIR}/man/installed/\${page}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/man/\${page}.in\" \"\${page_file}\" @ONLY)
+    execute_process(COMMAND \"${GZIP_PROGRAM}\" -9nf \"\${page_file}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL \"\${page_file}.gz\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\"
          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
 ")

@@ -2,6 +2,7 @@
 // ends by itself, with the prompt and status 0 or one line and status 1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,6 +26,21 @@ const char *exercising_script(const Program &p) {
          "print(average(1, 2), total)\n";
 }
 
+// The dynamic loader splits LD_PRELOAD at spaces and colons, with no
+// escape: where the library's path holds one, a copy of it in a
+// temporary folder, which lasts as long as the tests.
+const std::string &preload_library() {
+  static const TempDir dir;
+  static const std::string path = [] {
+    std::string built = FAILING_ALLOC_PATH;
+    if (built.find_first_of(" :") == std::string::npos) return built;
+    std::string copy = dir.file("failing_alloc.so");
+    std::filesystem::copy_file(built, copy);
+    return copy;
+  }();
+  return path;
+}
+
 struct Outcome {
   unsigned long allocations = 0, refused = 0;
   RunResult run;
@@ -38,7 +54,7 @@ Outcome run_refusing(const Program &p, unsigned long k, bool once) {
   RunOptions opts = input("").unwrapped();  // the count is the program's, not valgrind's
   opts.timeout_ms = 20000;
   // qemu-user would preload the library into itself: hand it to the guest.
-  std::string preload = "LD_PRELOAD=" FAILING_ALLOC_PATH;
+  std::string preload = "LD_PRELOAD=" + preload_library();
   if (std::string(HOST_EMULATOR).rfind("qemu-", 0) == 0) preload = "QEMU_SET_ENV=" + preload;
   opts.env = {preload, "FAIL_ALLOC_AT=" + std::to_string(k),
               std::string("FAIL_ALLOC_ONCE=") + (once ? "1" : "0"),
@@ -68,6 +84,8 @@ TEST_P(AllocationFailure, EveryPointEndsCleanly) {
 #endif
   if (kWindowsTarget) GTEST_SKIP() << "LD_PRELOAD cannot reach into a Windows program";
   const Program &p = GetParam();
+  ASSERT_EQ(preload_library().find_first_of(" :"), std::string::npos)
+      << "LD_PRELOAD cannot name " << preload_library();
   Outcome normal = run_refusing(p, 0, false);
   ASSERT_EQ(classify(normal.run), "prompt");
   ASSERT_GT(normal.allocations, 0u) << "the allocation library was not loaded";

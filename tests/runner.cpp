@@ -103,9 +103,10 @@ bool address_space_limit_works() {
 
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts) {
   std::vector<std::string> argv;
-  auto add_words = [&argv](const char *line) {
-    std::istringstream words(line);
-    for (std::string w; words >> w;) argv.push_back(w);
+  auto add_words = [&argv](const char *list) {
+    std::istringstream words(list);
+    for (std::string w; std::getline(words, w, ';');)
+      if (!w.empty()) argv.push_back(w);
   };
   add_words(opts.emulator.c_str());
   const char *wrapper = std::getenv("HOST_TEST_WRAPPER");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "emulators.h"  // HOST_EMULATOR and LUAC_EMULATOR, made by CMake
 #include "temp_dir.h"
 
 // The closing prompt both programs end with: 19 characters and two Big5 bytes.
@@ -156,7 +157,8 @@ std::unique_ptr<Child> start_at_prompt(const TempDir &dir, const std::string &ex
 bool address_space_limit_works();
 
 // opts.emulator, the wrapper command from HOST_TEST_WRAPPER if opts.wrap,
-// each split at spaces, then exe.
+// each a CMake list of words (split at semicolons, so a word may hold
+// spaces), then exe.
 std::vector<std::string> command_line(const std::string &exe, const RunOptions &opts);
 
 // argv for execv: pointers into words, then a null.
