@@ -26,12 +26,62 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The packages of each command, named once: each command installs what it
+# needs of them, and setup all of them. Those of another architecture or
+# Windows target follow from cmake/platforms.txt (dev/cross.sh, dev/windows.sh).
 packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind strace dpkg-dev)
+# libclang-rt-dev: the sanitizer runtime of the distribution's default
+# clang, by the name that Debian 12 and 13 both give it
+clang_packages=(clang libclang-rt-dev)
+lint_packages=(git clang-format clang-tidy shellcheck groff-base)
+bench_packages=(time gnuplot-nox)
+release_packages=(file lintian devscripts zip unzip gnupg git debootstrap)
+reproduce_packages=(reprotest disorderfs faketime diffoscope-minimal git rsync)
 
+# Commands to run when dev.sh ends, however it ends, such as removing a
+# temporary folder.
+at_exit=()
+run_at_exit() {
+  local command
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
+}
+trap run_at_exit EXIT
+
+# temp_dir NAME: a new temporary folder into the variable NAME, removed
+# when dev.sh ends if it is still there.
+temp_dir() {
+  local dir
+  dir=$(mktemp -d)
+  at_exit+=("rm -rf $(printf %q "$dir")")
+  printf -v "$1" %s "$dir"
+}
+
+# as_root COMMAND...: runs it as root: as it is where dev.sh runs as root,
+# through sudo otherwise, which must not ask for a password; fails with one
+# line where there is neither.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo -n "$@"
+  else
+    echo "dev.sh: $1 needs root: run as root, or as a user with sudo" >&2
+    exit 1
+  fi
+}
+
+# apt_get ARGS...: apt-get as root, waiting for another's install to end.
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+# missing_packages PACKAGE...: into the array missing, those not installed.
 missing_packages() {
-  local p
+  local p status
+  missing=()
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || echo "$p"
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) || status=
+    [ "$status" = "install ok installed" ] || missing+=("$p")
   done
 }
 
@@ -47,26 +97,12 @@ install_packages() {
     done
     return 0
   fi
-  missing=$(missing_packages "$@")
-  [ -z "$missing" ] && return 0
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-      echo "dev.sh: run as root, or install: $missing" >&2
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
-  # shellcheck disable=SC2086
-  echo "dev.sh: installing" $missing >&2
-  # shellcheck disable=SC2086
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  # shellcheck disable=SC2086
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
-}
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  local missing
+  missing_packages "$@"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "dev.sh: installing ${missing[*]}" >&2
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # apt-get with lists and a cache of its own under $1, made from the
@@ -118,7 +154,7 @@ lua_from_source() {
   [ -e "$dest/lib/liblua5.1.a" ] && return 0
   lua_source
   local src=$lua_source_dir obj sources
-  obj=$(mktemp -d)
+  temp_dir obj
   mkdir -p "$dest/lib" "$dest/include"
   mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
   (cd "$obj" && "$cc" "$@" -c "${sources[@]}")
@@ -143,16 +179,19 @@ platforms() {
 
 # memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.
 memcheck() {
-  local dir=$1
-  local memcheck="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite"
-  memcheck+=" --errors-for-leak-kinds=definite"
+  local dir=$1 wrapper
+  local memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite
+    --errors-for-leak-kinds=definite)
   # valgrind computes x87 arithmetic in double precision, and both oracles
   # need its 64-bit significand: the x87 one, and the 32-bit library, whose
   # conversion goes through the x87 unit.
-  $memcheck "$dir/tests/unit_tests" --gtest_brief=1 --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
+  "${memcheck[@]}" "$dir/tests/unit_tests" --gtest_brief=1 \
+    --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
   # Each program started by the black-box tests runs under valgrind; an
   # error or a definite leak changes its status and stderr, failing the case.
-  HOST_TEST_WRAPPER="$memcheck" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L programs
+  # The wrapper's words are a CMake list, separated by semicolons.
+  wrapper=$(IFS=';' && echo "${memcheck[*]}")
+  HOST_TEST_WRAPPER=$wrapper ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L programs
 }
 
 # The other toolchains' setup: Linux architectures, and Windows; the release.
@@ -189,9 +228,8 @@ setup_apicheck() {
 # libraries, and the Debian root the release is installed into.
 setup_all() {
   local arch target
-  install_packages "${packages[@]}" clang libclang-rt-dev git clang-format clang-tidy shellcheck \
-    groff-base time gnuplot-nox file lintian devscripts zip unzip gnupg debootstrap \
-    reprotest disorderfs faketime diffoscope-minimal
+  install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" \
+    "${bench_packages[@]}" "${release_packages[@]}" "${reproduce_packages[@]}"
   setup_apicheck
   for arch in $(cross_archs); do setup_arch "$arch"; done
   for target in $(platforms windows); do
@@ -247,9 +285,7 @@ case "${1:-}" in
     run_tests
     ;;
   clang | clang-asan)
-    # libclang-rt-dev: the sanitizer runtime of the distribution's default
-    # clang, by the name that Debian 12 and 13 both give it
-    install_packages "${packages[@]}" clang libclang-rt-dev
+    install_packages "${packages[@]}" "${clang_packages[@]}"
     build "$1"
     run_tests
     ;;
@@ -296,7 +332,7 @@ case "${1:-}" in
     reproduce
     ;;
   lint)
-    install_packages "${packages[@]}" git clang-format clang-tidy shellcheck groff-base
+    install_packages "${packages[@]}" "${lint_packages[@]}"
     cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
     mapfile -t sources < <(git ls-files '*.cpp' '*.h')
     clang-format --dry-run -Werror "${sources[@]}"
@@ -313,7 +349,7 @@ case "${1:-}" in
     ;;
   bench)
     [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }
-    install_packages "${packages[@]}" time gnuplot-nox
+    install_packages "${packages[@]}" "${bench_packages[@]}"
     hardening_flags
     bash bench/run.sh "${@:2}" "${hardening[@]}"
     ;;

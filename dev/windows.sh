@@ -1,9 +1,9 @@
 # shellcheck shell=bash disable=SC2154
 # The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
 # cross compiler for x64 or i686, and tested under Wine.
-# It uses packages, install_packages, as_root, platform, platforms, setup,
-# lua_from_source (and the lua_source_dir it sets), build and run_tests
-# from dev.sh.
+# It uses packages, install_packages, as_root, apt_get, temp_dir, at_exit,
+# platform, platforms, setup, lua_from_source (and the lua_source_dir it
+# sets), build and run_tests from dev.sh.
 
 # windows_target TARGET: fails unless TARGET is a Windows target of
 # cmake/platforms.txt; sets what it is called and where it builds from its
@@ -41,7 +41,7 @@ windows_deps() {
 windows_lua() {
   if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
     as_root dpkg --add-architecture i386
-    as_root apt-get update -q
+    apt_get update -q
   fi
   install_packages "${packages[@]}" "${w_packages[@]}"
   lua_from_source "$w_setup" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
@@ -59,7 +59,7 @@ windows_lua() {
 windows_gtest() {
   if [ ! -e "$w_setup/lib/cmake/GTest" ]; then
     local work
-    work=$(mktemp -d)
+    temp_dir work
     cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
       -DHOST_WINDOWS_ARCH="${w_triplet%%-*}" -DBUILD_GMOCK=OFF \
@@ -82,7 +82,7 @@ test_windows() {
   export WINEDLLOVERRIDES=mscoree,mshtml=
   wineserver -k 2>/dev/null || true # one left by an earlier run that was stopped
   wineserver -p
-  trap 'wineserver -k || true' EXIT
+  at_exit+=('wineserver -k')
   (cd examples && "$w_wine" "../$w_dir/bin/sumhost.exe" </dev/null >/dev/null)
   run_tests
   build "$w_preset-tests"
