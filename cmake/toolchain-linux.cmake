@@ -2,8 +2,9 @@
 # cmake/platforms.txt lists it. Debian's cross compiler, the target's
 # libraries from Debian, and the folder where ./dev.sh unpacks the target's
 # own packages when it sets the architecture up (luac5.1 among them).
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HOST_ARCH)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HOST_ARCH HOST_RUNS_NATIVELY)
 include(${CMAKE_CURRENT_LIST_DIR}/platforms.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/native.cmake)
 host_platform(linux "${HOST_ARCH}" platform)
 list(GET platform 0 runner)
 list(GET platform 1 packages)
@@ -35,9 +36,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Where this machine cannot run the target's programs, qemu-user does, with
-# the cross compiler's C library where the target's is not installed.
-if(NOT runner STREQUAL "-")
+# Where this machine cannot run the target's programs, as a probe finds,
+# qemu-user does, with the cross compiler's C library where the target's is
+# not installed.
+if(NOT DEFINED HOST_RUNS_NATIVELY)
+  host_runs_natively(${host_GNU_TYPE} HOST_RUNS_NATIVELY)
+endif()
+if(NOT HOST_RUNS_NATIVELY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${runner})
   if(packages STREQUAL "unpacked")
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${host_GNU_TYPE})

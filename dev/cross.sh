@@ -2,20 +2,40 @@
 # The suite for another Linux architecture of cmake/platforms.txt, sourced
 # by dev.sh: Debian's cross compiler, the target's packages, and qemu-user
 # where the build machine cannot run the target's programs itself.
-# It uses packages, install_packages, as_root, private_apt, platform,
-# platforms, setup, build, run_tests and memcheck from dev.sh.
+# It uses packages, install_packages, as_root, apt_get, private_apt,
+# platform, platforms, setup, build, run_tests and memcheck from dev.sh.
 
 # cross_arch ARCH: fails unless ARCH is a Linux architecture of the table
-# other than the build machine's; sets a_triplet (the GNU triplet), a_runner
-# (its qemu-user program, or -) and a_packages (multiarch or unpacked).
+# other than the build machine's; sets a_triplet (the GNU triplet),
+# a_compiler (the package of its cross compiler, by Debian's name, whose
+# hyphens stand for the triplet's underscores), a_qemu (its qemu-user
+# program), a_runner (a_qemu, or - where the build machine runs its
+# programs itself, which a program built by the cross compiler shows once
+# that is installed) and a_packages (multiarch or unpacked).
 cross_arch() {
   local fields
   if [ "$1" = "$(dpkg --print-architecture)" ] || ! fields=$(platform linux "$1"); then
     echo "dev.sh: no such architecture: $1 ($(cross_archs | paste -sd ' '))" >&2
     exit 2
   fi
-  { read -r a_runner; read -r a_packages; } <<<"$fields"
+  { read -r a_qemu; read -r a_packages; } <<<"$fields"
   a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  a_compiler=g++-${a_triplet//_/-}
+  a_runner=$a_qemu
+  if command -v "$a_triplet-gcc" >/dev/null && [ "$(runs_natively "$a_triplet")" = native ]; then
+    a_runner=-
+  fi
+}
+
+# runs_natively TRIPLET: native or foreign, as cmake/native.cmake's probe
+# finds, which the toolchain file asks too.
+runs_natively() {
+  local answer
+  answer=$(cmake -DTRIPLET="$1" -P cmake/native.cmake 2>&1)
+  case $answer in
+    native | foreign) echo "$answer" ;;
+    *) echo "dev.sh: the probe of $1 failed: $answer" >&2; exit 1 ;;
+  esac
 }
 
 # The Linux architectures of the table but the build machine's.
@@ -32,18 +52,21 @@ cross_archs() {
 setup_arch() {
   local arch=$1 root=$setup/$1/sysroot
   cross_arch "$arch"
+  install_packages "${packages[@]}" "$a_compiler"
+  cross_arch "$arch" # now that the probe can be built
   local unpack=(lua5.1) extra=(qemu-user)
   [ "$a_runner" = - ] && extra=("libasan8:$arch" "libubsan1:$arch" valgrind "libc6-dbg:$arch")
   if [ "$a_packages" = unpacked ]; then
-    install_packages "${packages[@]}" "g++-$a_triplet" qemu-user
+    install_packages qemu-user
     unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
   else
-    if ! dpkg --print-foreign-architectures | grep -x "$arch" >/dev/null; then
+    local foreign
+    foreign=$(dpkg --print-foreign-architectures)
+    if ! grep -x "$arch" <<<"$foreign" >/dev/null; then
       as_root dpkg --add-architecture "$arch"
-      as_root apt-get update -q
+      apt_get update -q
     fi
-    install_packages "${packages[@]}" "g++-$a_triplet" "liblua5.1-0-dev:$arch" \
-      "libgtest-dev:$arch" "${extra[@]}"
+    install_packages "liblua5.1-0-dev:$arch" "libgtest-dev:$arch" "${extra[@]}"
   fi
   [ -e "$root/.unpacked" ] && return 0
   local apt_dir=$setup/$arch/apt
