@@ -75,13 +75,19 @@ apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
-# missing_packages PACKAGE...: into the array missing, those not installed.
+# missing_packages PACKAGE[:ARCH]...: into the array missing, those not
+# installed; without an architecture, the build machine's (or all) is meant.
 missing_packages() {
-  local p status
+  local p status native
+  native=$(dpkg --print-architecture)
   missing=()
   for p in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) || status=
-    [ "$status" = "install ok installed" ] || missing+=("$p")
+    status=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "$p" 2>/dev/null) || status=
+    case $p in
+      *:*) grep -x "$p install ok installed" <<<"$status" >/dev/null || missing+=("$p") ;;
+      *) grep -x -e "$p:$native install ok installed" -e "$p:all install ok installed" \
+        <<<"$status" >/dev/null || missing+=("$p") ;;
+    esac
   done
 }
 
