@@ -32,7 +32,8 @@ inline void prompt() {
 inline int output_status(const char *program) {
   if (fflush(stdout) == 0 && !ferror(stdout))
     return 0;
-  fprintf(stderr, "%s: cannot write to standard output: %s\n", program, strerror(errno));
+  fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+          strerror(errno));
   return 1;
 }
 

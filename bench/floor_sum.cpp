@@ -15,7 +15,8 @@ static int to_int(lua_Number n) {
   if (std::fabs(n) < 4503599627370496.0)
     n = std::nearbyint(std::nearbyint(n * 2048.0) / 2048.0);
   double m = std::fmod(n, two_pow_32);
-  return static_cast<int32_t>(static_cast<uint32_t>(m < 0 ? m + two_pow_32 : m));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(m < 0 ? m + two_pow_32 : m));
 }
 
 int main() {
