@@ -110,6 +110,20 @@ arch_runner() {
   fi
 }
 
+# valgrind_runs PROGRAM: whether this machine's valgrind has a tool for
+# PROGRAM's architecture (an i386 valgrind has none for amd64), as a run of
+# it with --gtest_list_tests shows; where it has none, says so.
+valgrind_runs() {
+  local out
+  out=$(valgrind --tool=none -q "$1" --gtest_list_tests 2>&1 >/dev/null) && return 0
+  if grep 'failed to start tool' <<<"$out" >/dev/null; then
+    echo "dev.sh: memcheck skipped: valgrind cannot run $1 here: $out" >&2
+    return 1
+  fi
+  echo "dev.sh: valgrind failed on $1: $out" >&2
+  exit 1
+}
+
 # test_arch ARCH: the suite; an architecture that runs here natively gets
 # memcheck, the sanitizers and the shared library's build too.
 test_arch() {
@@ -119,7 +133,9 @@ test_arch() {
   build cross
   run_tests
   if [ "$a_runner" = - ]; then
-    memcheck "$build_dir"
+    if valgrind_runs "$build_dir/tests/unit_tests"; then
+      memcheck "$build_dir"
+    fi
     build cross-asan
     run_tests
     build cross-shared
