@@ -237,8 +237,13 @@ setup_all() {
   install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" \
     "${bench_packages[@]}" "${release_packages[@]}" "${reproduce_packages[@]}"
   setup_apicheck
-  for arch in $(cross_archs); do setup_arch "$arch"; done
-  for target in $(platforms windows); do
+  local archs targets list
+  list=$(cross_archs)
+  mapfile -t archs <<<"$list"
+  list=$(platforms windows)
+  mapfile -t targets <<<"$list"
+  for arch in "${archs[@]}"; do setup_arch "$arch"; done
+  for target in "${targets[@]}"; do
     windows_target "$target"
     windows_deps
   done
