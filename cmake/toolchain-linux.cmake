@@ -24,9 +24,11 @@ get_filename_component(HOST_TARGET_ROOT ${CMAKE_CURRENT_LIST_DIR}/../setup/${HOS
 # pkg-config must see the target's lua5.1.pc, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
 if(packages STREQUAL "unpacked")
-  set(ENV{PKG_CONFIG_LIBDIR} ${HOST_TARGET_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
-  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${HOST_TARGET_ROOT})
-  set(CMAKE_FIND_ROOT_PATH ${HOST_TARGET_ROOT})
+  # pkg-config cannot take a space in the folder's path: CMake's own search
+  # finds the library there instead, and libm in the cross compiler's C
+  # library.
+  set(CMAKE_DISABLE_FIND_PACKAGE_PkgConfig TRUE)
+  set(CMAKE_FIND_ROOT_PATH ${HOST_TARGET_ROOT} /usr/${host_GNU_TYPE})
   # luaconf.h includes a header from the multiarch folder.
   set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
       ${HOST_TARGET_ROOT}/usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
