@@ -9,7 +9,7 @@
 # other than the build machine's; sets a_triplet (the GNU triplet),
 # a_compiler (the package of its cross compiler, by Debian's name, whose
 # hyphens stand for the triplet's underscores), a_qemu (its qemu-user
-# program), a_runner (a_qemu, or - where the build machine runs its
+# program, or -), a_runner (a_qemu, or - where the build machine runs its
 # programs itself, which a program built by the cross compiler shows once
 # that is installed) and a_packages (multiarch or unpacked).
 cross_arch() {
@@ -22,8 +22,15 @@ cross_arch() {
   a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)
   a_compiler=g++-${a_triplet//_/-}
   a_runner=$a_qemu
-  if command -v "$a_triplet-gcc" >/dev/null && [ "$(runs_natively "$a_triplet")" = native ]; then
+  command -v "$a_triplet-gcc" >/dev/null || return 0
+  local answer
+  answer=$(runs_natively "$a_triplet")
+  if [ "$answer" = native ]; then
     a_runner=-
+  elif [ "$a_qemu" = - ]; then
+    echo "dev.sh: this machine cannot run $1's programs, and cmake/platforms.txt names" \
+      "no qemu-user program for it" >&2
+    exit 1
   fi
 }
 
