@@ -22,6 +22,7 @@
 #                      (PART: unpacked, installed, zips, source; all by default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
+#   ./dev.sh docs      remake what the docs show of the suite's tables of cases
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -310,13 +311,19 @@ case "${1:-}" in
     done
     echo "lint: clean"
     ;;
+  docs)
+    install_packages "${packages[@]}"
+    configure default
+    cmake --build "$build_dir" --target make_docs
+    "$build_dir/bin/make_docs" "$PWD"
+    ;;
   bench)
     install_packages "${packages[@]}" time gnuplot-nox
     hardening_flags
     bash bench/run.sh "${hardening[@]}"
     ;;
   *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
