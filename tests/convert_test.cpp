@@ -146,8 +146,9 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
 }
 #endif
 
-// Lua 5.1 built for 32-bit x86 converts through the x87 unit, as its
-// defaults have it; every other build truncates.
+// Lua 5.1 built for 32-bit x86 by gcc without SSE2, as Debian builds it,
+// converts by adding 1.5 * 2^52, which gcc computes on the x87 unit; the
+// other builds met here cast, which truncates (docs/library.md).
 #ifdef __i386__
 constexpr bool kLibraryMustRound = true;
 #else
