@@ -239,7 +239,8 @@ std::string remade_values(const std::string &file, std::string text,
       }
     }
     if (found == 0) problems.push_back(file + ": nothing matches " + v.pattern);
-    text = out + text.substr(done);
+    out += text.substr(done);
+    text = out;
   }
   return text;
 }

@@ -16,7 +16,9 @@ int main(int argc, char **argv) {
   std::string tree = argv[1];
   int status = 0;
   for (const std::string &file : doc_files()) {
-    std::string path = tree + "/" + file;
+    std::string path = tree;
+    path += "/";
+    path += file;
     std::string text = read_file(path);
     std::vector<std::string> problems;
     std::string made = remade(file, text, problems);
