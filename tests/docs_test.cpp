@@ -11,6 +11,22 @@
 
 namespace {
 
+// The first line where a and b differ, with both versions of it.
+std::string first_difference(const std::string &a, const std::string &b) {
+  size_t at = 0, line = 1;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) {
+    if (a[at] == '\n') ++line;
+    ++at;
+  }
+  auto line_at = [at](const std::string &s) {
+    size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    return s.substr(from, s.find('\n', from) - from);
+  };
+  return "line " + std::to_string(line) + " is\n  " + line_at(a) + "\nwhere the tables make\n  " +
+         line_at(b);
+}
+
 TEST(Docs, MadeFromTheTables) {
   for (const std::string &file : doc_files()) {
     std::string text = read_file(DOCS_TREE "/" + file);
@@ -18,7 +34,10 @@ TEST(Docs, MadeFromTheTables) {
     std::vector<std::string> problems;
     std::string made = remade(file, text, problems);
     for (const std::string &p : problems) ADD_FAILURE() << p;
-    EXPECT_EQ(text, made) << file << " differs from what the tables make: run ./dev.sh docs";
+    EXPECT_TRUE(text == made) << file
+                              << " differs from what the tables make (./dev.sh docs remakes "
+                                 "it): "
+                              << first_difference(text, made);
   }
 }
 
