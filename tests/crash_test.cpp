@@ -10,12 +10,19 @@
 
 namespace {
 
+#ifdef HOST_LUA_API_CHECKS
+constexpr bool kApiChecks = true;
+#else
+constexpr bool kApiChecks = false;
+#endif
+
 struct Crash {
   const char *name;
   const char *path;         // of the program
   const char *script_name;  // the script it runs
   std::string script;
   std::string out;  // what reaches standard output, a pipe here
+  bool checked;     // a library built with its API checks stops it first
 };
 
 void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
@@ -23,20 +30,22 @@ void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
 const std::string kDefinesAdd = kAddScript;
 
 const Crash kCrashes[] = {
-    {"CountOverflowsInt", SUMHOST_PATH, "add.lua", kDefinesAdd + "pcall(unpack, {}, 2^31)", ""},
+    {"CountOverflowsInt", SUMHOST_PATH, "add.lua", kDefinesAdd + "pcall(unpack, {}, 2^31)", "",
+     true},
     {"CountFromBelowOverflowsInt", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", ""},
+     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true},
     {"MatchingWithNoDepthLimit", MEANHOST_PATH, "avg.lua",
-     "print('lost')\nstring.gsub(string.rep('a', 200000), string.rep('a?', 200000), '')", ""},
-    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", ""},
+     "print('lost')\nstring.gsub(string.rep('a', 200000), string.rep('a?', 200000), '')", "",
+     false},
+    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true},
     // The file's __close is called when closing the state collects it:
     // after the sum line, which the buffer loses, unless it has none.
     {"FileWithoutItsEnvironment", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "debug.setfenv(io.stdout, {})", ""},
+     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false},
     {"FileWithoutItsEnvironmentUnbuffered", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine},
+     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false},
     {"FileWithoutItsEnvironmentInMeanhost", MEANHOST_PATH, "avg.lua",
-     "print('lost')\ndebug.setfenv(io.stdout, {})", ""},
+     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false},
 };
 
 class CrashCase : public testing::TestWithParam<Crash> {};
@@ -51,7 +60,9 @@ TEST_P(CrashCase, DiesBySegmentationFault) {
   dir.write(c.script_name, c.script);
   // Under valgrind the fault would be valgrind's report: run it bare.
   RunResult r = run_in(dir, c.path, input("\n").unwrapped());
-  EXPECT_EQ(r.signal, SIGSEGV) << "status " << r.status << ", stderr: " << r.err;
+  // The checks' assertion aborts the program instead.
+  EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
+      << "status " << r.status << ", stderr: " << r.err;
   EXPECT_EQ(r.out, c.out);
 }
 
