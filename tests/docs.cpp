@@ -180,7 +180,7 @@ std::vector<Values> values() {
   std::string call = three.script.substr(6, three.script.size() - 7);  // in print(...)
   std::string results = without_line_end(three.out);
   size_t tab = results.find('\t');
-  return {
+  std::vector<Values> v = {
       {"README.md", "`LUA_MINSTACK` \\((\\d+)\\)", {std::to_string(kFreeSlots)}},
       {"README.md", "`LUAI_MAXCSTACK` \\((\\d+)\\)", {std::to_string(kMostInAFrame)}},
       {"README.md",
@@ -193,7 +193,24 @@ std::vector<Values> values() {
       {"README.md", "within\\s+1/(\\d+)\\s+of\\s+a\\s+half", {std::to_string(kHalfBand)}},
       {"README.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"README.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
+      {"README.md", "after\\s+(\\d+)\\s+or\\s+more", {std::to_string(kFreeSlots)}},
+      {"README.md", "pushes\\s+at\\s+most\\s+(\\d+)", {std::to_string(kMostInAFrame - 1)}},
+      {"docs/library.md", "`LUA_MINSTACK`\\s+\\((\\d+)", {std::to_string(kFreeSlots)}},
+      {"docs/library.md", "`LUAI_MAXCSTACK`\\s+\\((\\d+)", {std::to_string(kMostInAFrame)}},
+      {"docs/library.md",
+       "returned\\s+(\\d+)\\s+values\\s+(\\d+)\\s+slots\\s+are\\s+free,\\s+after\\s+(\\d+)\\s+"
+       "only\\s+"
+       "(\\d+),\\s+and\\s+after\\s+(\\d+)\\s+or\\s+more",
+       {free_after, std::to_string(kCallSlots), std::to_string(kFreeSlots - kCallSlots + 1),
+        std::to_string(kCallSlots - 1), std::to_string(kFreeSlots)}},
+      {"docs/library.md",
+       "after\\s+(\\d+)\\s+too,\\s+after\\s+(\\d+)\\s+it",
+       {std::to_string(kMostChunkResults), std::to_string(kMostChunkResults + 1)}},
+      {"docs/library.md", "at\\s+most\\s+(\\d+),\\s+since", {std::to_string(kMostInAFrame - 1)}},
+      {"docs/library.md", "to\\s+a\\s+multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
+      {"docs/library.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"man/sumhost.1", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
+      {"man/sumhost.1", "up\\s+to\\s+(\\d+)\\s+leave", {std::to_string(kMostChunkResults)}},
       {"man/sumhost.1",
        "grows\\s+a\\s+frame\\s+to\\s+(\\d+)\\s+values",
        {std::to_string(kMostInAFrame)}},
@@ -203,6 +220,11 @@ std::vector<Values> values() {
                              "arguments:\\s+(\\S+)\\s+and\\s+([^\\s.]+)\\.",
        {results.substr(0, tab), results.substr(tab + 1)}},
   };
+  // The man page's examples of the conversion.
+  for (const Return &r : add_returns())
+    if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
+      v.push_back({"man/sumhost.1", regex_escaped(r.lua) + "\\s+gives\\s+(-?\\d+)", {r.sum}});
+  return v;
 }
 
 std::string remade_regions(const std::string &file, std::string text,
@@ -249,12 +271,16 @@ std::string remade_values(const std::string &file, std::string text,
 
 const std::vector<std::string> &doc_files() {
   static const std::vector<std::string> files = {
-      "README.md",
-      "man/sumhost.1",
-      "man/meanhost.1",
-      "docs/platforms.md",
-      "packaging/README-windows.txt",
+      "README.md",         "man/sumhost.1",   "man/meanhost.1",
+      "docs/platforms.md", "docs/library.md", "packaging/README-windows.txt",
   };
+  return files;
+}
+
+std::vector<std::string> fragment_files() {
+  std::vector<std::string> files;
+  for (const Region &r : regions()) files.emplace_back(r.file);
+  for (const Values &v : values()) files.emplace_back(v.file);
   return files;
 }
 

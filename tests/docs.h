@@ -11,6 +11,9 @@
 // The files, relative to the tree's root, that hold what the tables make.
 const std::vector<std::string> &doc_files();
 
+// The file of every region and value, once for each.
+std::vector<std::string> fragment_files();
+
 // text, the content of file, with every region and value remade from the
 // tables. What cannot be found (a marker, a pattern) goes into problems.
 std::string remade(const std::string &file, const std::string &text,

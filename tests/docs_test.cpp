@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ TEST(Docs, MadeFromTheTables) {
                                  "it): "
                               << first_difference(text, made);
   }
+}
+
+// A region or value whose file the test does not read would hold nothing.
+TEST(Docs, EveryFragmentIsInAFileRead) {
+  const std::vector<std::string> &files = doc_files();
+  for (const std::string &file : fragment_files())
+    EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
 }
 
 }  // namespace
