@@ -255,9 +255,9 @@ std::string remade_values(const std::string &file, std::string text,
     for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m) {
       ++found;
       for (size_t g = 1; g < m->size() && g <= v.made.size(); ++g) {
-        auto at = static_cast<size_t>(m->position(static_cast<int>(g)));
+        auto at = static_cast<size_t>(m->position(g));
         out += text.substr(done, at - done) + v.made[g - 1];
-        done = at + static_cast<size_t>(m->length(static_cast<int>(g)));
+        done = at + static_cast<size_t>(m->length(g));
       }
     }
     if (found == 0) problems.push_back(file + ": nothing matches " + v.pattern);
