@@ -54,18 +54,17 @@ TEST_P(CrashCase, DiesBySegmentationFault) {
 #ifdef UNDER_SANITIZERS
   GTEST_SKIP() << "the sanitizers catch the fault and report it themselves";
 #endif
+  // A Windows program crashes by an exception, not a signal, and Wine's
+  // debugger writes its report into the program's standard output, in
+  // lines that the runner refuses as no Windows program's text output.
+  if (kWindowsTarget)
+    GTEST_SKIP() << "a Windows program crashes by an exception, which Wine reports on its "
+                    "standard output: there is no signal to see";
   const Crash &c = GetParam();
   TempDir dir;
   dir.write(c.script_name, c.script);
   // Under valgrind the fault would be valgrind's report: run it bare.
   RunResult r = run_in(dir, c.path, input("\n").unwrapped());
-  if (kWindowsTarget) {
-    // There the fault is an exception, which Wine reports on the program's
-    // own output before it ends it with a status.
-    ASSERT_EQ(r.signal, 0);
-    GTEST_SKIP() << "a Windows program crashes by an exception, not a signal: here status "
-                 << r.status << ", and standard output begins \"" << r.out.substr(0, 40) << "\"";
-  }
   // The checks' assertion aborts the program instead.
   EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
       << "status " << r.status << ", stderr: " << r.err;
