@@ -23,6 +23,7 @@
 #                      (PART: unpacked, installed, zips, source; all by default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
+#   ./dev.sh docs      remake what the docs show of the suite's tables of cases
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -357,6 +358,12 @@ case "${1:-}" in
       [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
     done
     echo "lint: clean"
+    ;;
+  docs)
+    install_packages "${packages[@]}"
+    configure default
+    cmake --build "$build_dir" --target make_docs
+    "$build_dir/bin/make_docs" "$PWD"
     ;;
   bench)
     [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }

@@ -46,8 +46,10 @@ void open_interpreter() {
 
 /*
 ** The library's luaL_dofile with its status dropped: load the chunk, run it
-** if it loaded, and keep all its results. Whatever goes wrong is left on the
-** stack as an error message and is not reported.
+** if it loaded, and keep all its results. What goes wrong is not reported:
+** a failed load leaves its message on the stack, a failed run its error
+** value, which may be any value. Memory running out in luaL_loadfile's own
+** pushes, outside the load's protection, panics instead.
 */
 void run_script_file(const char *name) {
   if (luaL_loadfile(L, name) == 0)

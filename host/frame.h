@@ -7,9 +7,10 @@
 #define HOST_FRAME_H
 
 /*
-** The library compiles as C or as C++, so its headers do not declare their
-** linkage: lua.hpp includes them inside extern "C", which matches a library
-** compiled as C.
+** lua.hpp includes the library's headers inside extern "C", which matches
+** a library compiled as C: upstream's headers declare no linkage, as the
+** library compiles as C or as C++, while Debian's declare their functions
+** extern "C" under C++ themselves.
 */
 #include <lua.hpp>
 

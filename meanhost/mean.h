@@ -5,8 +5,9 @@
 
 /*
 ** average(...) for scripts: returns the average and the sum of its
-** arguments, each read with lua_tonumber (a non-number counts as 0 and
-** still counts as an argument). Works on the calling state only.
+** arguments, each read with lua_tonumber: a number, or a string that reads
+** as one as a whole; anything else counts as 0, and still counts as an
+** argument. Works on the calling state only.
 */
 int average(lua_State *state);
 

@@ -34,11 +34,13 @@ int number_to_int(lua_Number n) {
 }
 
 /*
-** The host's frame starts with LUA_MINSTACK slots counted from its base,
-** and the chunk's results fill them first: push nothing without making
-** room. Where the frame cannot grow by n, the error is raised outside any
-** protected call, which is a panic. Raising it pushes its message, so the
-** chunk's results, of no more use, are dropped first to make room for it.
+** The host's frame starts with LUA_MINSTACK free slots, and the chunk's
+** results fill them first: push nothing without asking for room. Where
+** lua_checkstack will not grow the frame by n (it grows a frame to
+** LUAI_MAXCSTACK values from its base), the error is raised outside any
+** protected call, which is a panic; its message has the form of
+** luaL_checkstack's. Raising it pushes a position string with a checked
+** push, so the chunk's results, of no more use, are dropped first.
 */
 static void make_room(int n) {
   if (lua_checkstack(L, n))
@@ -53,7 +55,8 @@ int call_add(int x, int y) {
   lua_pushnumber(L, x);
   lua_pushnumber(L, y);
   lua_call(L, 2, 1);
-  lua_Number result = lua_tonumber(L, -1); /* non-numbers read as 0 */
+  /* a number, or a string that reads as one; anything else gives 0 */
+  lua_Number result = lua_tonumber(L, -1);
   lua_pop(L, 1);
   return number_to_int(result);
 }

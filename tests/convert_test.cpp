@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "conversion_rule.h"
 #include "hard_doubles.h"
 #include "library_oracle.h"
 #include "sum.h"
@@ -42,14 +43,15 @@ const Conversion kBoundaries[] = {
     {25.4998, 26},
     {24.5002, 24},
     {25.4997, 25},
-    // A 4096th from a half, bounds included, counts as the half.
-    {0.5 - 1.0 / 4096, 0},
-    {1.5 - 1.0 / 4096, 2},
-    {0.5 + 1.0 / 4096, 0},
-    {0.5 - 1.0 / 4096 - 1.0 / 65536, 0},
-    {0.5 + 1.0 / 4096 + 1.0 / 65536, 1},
-    {1.5 - 1.0 / 4096 - 1.0 / 65536, 1},
-    {-(0.5 + 1.0 / 4096 + 1.0 / 65536), -1},
+    // A 4096th from a half, bounds included, counts as the half: the first
+    // step rounds to a 2048th.
+    {0.5 - 1.0 / kHalfBand, 0},
+    {1.5 - 1.0 / kHalfBand, 2},
+    {0.5 + 1.0 / kHalfBand, 0},
+    {0.5 - 1.0 / kHalfBand - 1.0 / 65536, 0},
+    {0.5 + 1.0 / kHalfBand + 1.0 / 65536, 1},
+    {1.5 - 1.0 / kHalfBand - 1.0 / 65536, 1},
+    {-(0.5 + 1.0 / kHalfBand + 1.0 / 65536), -1},
     {1e10, 1410065408},
     {2147483647.0, INT_MAX},
     {2147483647.4, INT_MAX},
@@ -62,8 +64,8 @@ const Conversion kBoundaries[] = {
     {4294967297.0, 1},
     {-4294967296.0, 0},
     {-4294967297.0, -1},
-    {kTwo51 + 0.5, 0},
-    {kTwo51 + 1.5, 2},
+    {kLibraryLimit + 0.5, 0},
+    {kLibraryLimit + 1.5, 2},
     {kTwo52 - 0.5, 0},
     {kTwo52 + 1, 1},
     {kTwo53 + 2, 2},
@@ -116,7 +118,8 @@ void expect_agrees_on_hard_doubles(int n, Want want) {
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 // The x87 sum x + 1.5 * 2^52 has a 64-bit significand, so it keeps x to a
 // 2048th; storing it as a double rounds to an integer, whose low 32 bits
-// the significand holds. Valid for |x| < 2^51.
+// the significand holds. Valid for |x| < 2^51: from there on the double's
+// step is 2.
 int x87_oracle(double x) {
   volatile long double sum = static_cast<long double>(x) + 6755399441055744.0L;
   double d = stored(static_cast<double>(sum));
@@ -143,8 +146,9 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
 }
 #endif
 
-// Lua 5.1 built for 32-bit x86 converts through the x87 unit, as its
-// defaults have it; every other build truncates.
+// Lua 5.1 built for 32-bit x86 by gcc without SSE2, as Debian builds it,
+// converts by adding 1.5 * 2^52, which gcc computes on the x87 unit; the
+// other builds met here cast, which truncates (docs/library.md).
 #ifdef __i386__
 constexpr bool kLibraryMustRound = true;
 #else

@@ -1,5 +1,6 @@
-// Doubles below 2^51 in magnitude from the places where conversions to an
-// integer go wrong, for the differential tests and the vector generator.
+// Doubles below 2^kLibraryBits in magnitude from the places where
+// conversions to an integer go wrong, for the differential tests and the
+// vector generator.
 #ifndef TESTS_HARD_DOUBLES_H
 #define TESTS_HARD_DOUBLES_H
 
@@ -8,8 +9,9 @@
 #include <cstring>
 #include <random>
 
+#include "conversion_rule.h"
+
 constexpr double kTwo32 = 4294967296.0;
-constexpr double kTwo51 = 2251799813685248.0;
 
 // Stored through memory, so that no excess precision (x87) survives.
 inline double stored(double x) {
@@ -42,11 +44,11 @@ inline double hard_double(std::mt19937_64 &gen, Place place) {
       break;
     case Place::kHalfBound: {  // a 4096th from a half, a few doubles either way
       double side = std::uniform_int_distribution<int>(0, 1)(gen) ? 1.0 : -1.0;
-      x = nudge(gen, random_whole(gen, 38) + 0.5 + side / 4096.0, 3);
+      x = nudge(gen, random_whole(gen, 38) + 0.5 + side / kHalfBand, 3);
       break;
     }
     case Place::kOdd4096th:  // where the first rounding step has a tie
-      x = nudge(gen, (2 * random_whole(gen, 48) + 1) / 4096.0, 3);
+      x = nudge(gen, (2 * random_whole(gen, 48) + 1) / kHalfBand, 3);
       break;
     case Place::kNear2To32: {  // around multiples of 2^32, in steps of a quarter
       double q = random_whole(gen, 18) * kTwo32;
@@ -59,11 +61,11 @@ inline double hard_double(std::mt19937_64 &gen, Place place) {
       if (!std::isfinite(x)) x = 0;
       if (std::fabs(x) >= 1)
         x = std::ldexp(x, std::uniform_int_distribution<int>(0, 50)(gen) - std::ilogb(x));
-      if (std::fabs(x) >= kTwo51) x = std::ldexp(x, -1);
+      if (std::fabs(x) >= kLibraryLimit) x = std::ldexp(x, -1);
       break;
     }
     default:
-      x = std::uniform_real_distribution<double>(-kTwo51, kTwo51)(gen);
+      x = std::uniform_real_distribution<double>(-kLibraryLimit, kLibraryLimit)(gen);
   }
   return stored(x);
 }

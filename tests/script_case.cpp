@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <regex>
 
 namespace {
@@ -120,19 +119,4 @@ void expect_case(const std::string &program, const std::string &script_name, con
   SCOPED_TRACE(testing::Message() << script_name << ":\n"
                                   << (c.script.size() < 2000 ? c.script : "(long)"));
   expect_ended(r, c.out + (c.status == 0 ? kPrompt : ""), c.err, c.status);
-}
-
-std::string repeated(const std::string &line, int times) {
-  std::string s;
-  s.reserve(line.size() * static_cast<size_t>(times));
-  for (int i = 0; i < times; ++i) s += line;
-  return s;
-}
-
-std::string random_bytes() {
-  std::mt19937 gen(12345);
-  std::string s(4096, '\0');
-  for (char &c : s) c = static_cast<char>(gen() & 0xff);
-  s[0] = 'r';
-  return s;
 }

@@ -55,6 +55,11 @@ struct ScriptCase {
     limit_memory = true;
     return *this;
   }
+  // Makes the row one of the README's: text says what the script is.
+  ScriptCase &shown(std::string text) {
+    shown_as = std::move(text);
+    return *this;
+  }
 
   const char *name;
   std::string script;
@@ -64,6 +69,7 @@ struct ScriptCase {
   Fixture fixture = Fixture::kSource;
   RunOptions run = input("\n");
   bool limit_memory = false;  // 512 MiB of address space, where a limit can hold
+  std::string shown_as;       // how the README names the script; empty: not shown
 };
 
 inline void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }

@@ -1,0 +1,77 @@
+// Scripts that crash the Lua 5.1 library itself: the programs die by the
+// signal, and what standard output still held in its buffer is lost.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include "runner.h"
+
+namespace {
+
+#ifdef HOST_LUA_API_CHECKS
+constexpr bool kApiChecks = true;
+#else
+constexpr bool kApiChecks = false;
+#endif
+
+struct Crash {
+  const char *name;
+  const char *path;         // of the program
+  const char *script_name;  // the script it runs
+  std::string script;
+  std::string out;  // what reaches standard output, a pipe here
+  bool checked;     // a library built with its API checks stops it first
+};
+
+void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
+
+const std::string kDefinesAdd = kAddScript;
+
+const Crash kCrashes[] = {
+    {"CountOverflowsInt", SUMHOST_PATH, "add.lua", kDefinesAdd + "pcall(unpack, {}, 2^31)", "",
+     true},
+    {"CountFromBelowOverflowsInt", SUMHOST_PATH, "add.lua",
+     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true},
+    {"MatchingWithNoDepthLimit", MEANHOST_PATH, "avg.lua",
+     "print('lost')\nstring.gsub(string.rep('a', 200000), string.rep('a?', 200000), '')", "",
+     false},
+    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true},
+    // The file's __close is called when closing the state collects it:
+    // after the sum line, which the buffer loses, unless it has none.
+    {"FileWithoutItsEnvironment", SUMHOST_PATH, "add.lua",
+     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false},
+    {"FileWithoutItsEnvironmentUnbuffered", SUMHOST_PATH, "add.lua",
+     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false},
+    {"FileWithoutItsEnvironmentInMeanhost", MEANHOST_PATH, "avg.lua",
+     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false},
+};
+
+class CrashCase : public testing::TestWithParam<Crash> {};
+
+TEST_P(CrashCase, DiesBySegmentationFault) {
+#ifdef UNDER_SANITIZERS
+  GTEST_SKIP() << "the sanitizers catch the fault and report it themselves";
+#endif
+  // A Windows program crashes by an exception, not a signal, and Wine's
+  // debugger writes its report into the program's standard output, in
+  // lines that the runner refuses as no Windows program's text output.
+  if (kWindowsTarget)
+    GTEST_SKIP() << "a Windows program crashes by an exception, which Wine reports on its "
+                    "standard output: there is no signal to see";
+  const Crash &c = GetParam();
+  TempDir dir;
+  dir.write(c.script_name, c.script);
+  // Under valgrind the fault would be valgrind's report: run it bare.
+  RunResult r = run_in(dir, c.path, input("\n").unwrapped());
+  // The checks' assertion aborts the program instead.
+  EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
+      << "status " << r.status << ", stderr: " << r.err;
+  EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrashCase, testing::ValuesIn(kCrashes),
+                         [](const testing::TestParamInfo<Crash> &i) { return i.param.name; });
+
+}  // namespace

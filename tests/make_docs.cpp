@@ -1,0 +1,41 @@
+// ./dev.sh docs: remakes, in the tree given, what the tables of cases
+// make in the docs (docs.h). It writes only files that differ.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "docs.h"
+#include "temp_dir.h"
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_docs TREE\n");
+    return 2;
+  }
+  std::string tree = argv[1];
+  int status = 0;
+  for (const std::string &file : doc_files()) {
+    std::string path = tree;
+    path += "/";
+    path += file;
+    std::string text = read_file(path);
+    std::vector<std::string> problems;
+    std::string made = remade(file, text, problems);
+    for (const std::string &p : problems) std::fprintf(stderr, "make_docs: %s\n", p.c_str());
+    if (text.empty() || !problems.empty()) {
+      status = 1;
+      continue;
+    }
+    if (made == text) continue;
+    std::ofstream out(path, std::ios::binary);
+    out << made;
+    if (!out.flush()) {
+      std::fprintf(stderr, "make_docs: cannot write %s\n", path.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("make_docs: remade %s\n", file.c_str());
+  }
+  return status;
+}

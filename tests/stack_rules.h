@@ -1,0 +1,20 @@
+// The library's stack rules that the README states, as numbers. The probes
+// (stack_rules_test.cpp) assert each one on a real state, and the docs
+// check holds the README's sentences to the same numbers.
+#ifndef TESTS_STACK_RULES_H
+#define TESTS_STACK_RULES_H
+
+// Free slots that a C frame starts with above what it starts with: the
+// host's frame starts empty, a C function's with its arguments.
+constexpr int kFreeSlots = 20;
+
+// The most that lua_checkstack lets a frame hold, counted from its base.
+constexpr int kMostInAFrame = 8000;
+
+// What call_add pushes: add and its two arguments.
+constexpr int kCallSlots = 3;
+
+// The most values a chunk can leave for call_add to still find room.
+constexpr int kMostChunkResults = kMostInAFrame - kCallSlots;
+
+#endif
