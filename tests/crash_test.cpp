@@ -51,9 +51,6 @@ const Crash kCrashes[] = {
 class CrashCase : public testing::TestWithParam<Crash> {};
 
 TEST_P(CrashCase, DiesBySegmentationFault) {
-#ifdef UNDER_SANITIZERS
-  GTEST_SKIP() << "the sanitizers catch the fault and report it themselves";
-#endif
   // A Windows program crashes by an exception, not a signal, and Wine's
   // debugger writes its report into the program's standard output, in
   // lines that the runner refuses as no Windows program's text output.
@@ -65,9 +62,17 @@ TEST_P(CrashCase, DiesBySegmentationFault) {
   dir.write(c.script_name, c.script);
   // Under valgrind the fault would be valgrind's report: run it bare.
   RunResult r = run_in(dir, c.path, input("\n").unwrapped());
+#ifdef UNDER_SANITIZERS
+  // AddressSanitizer catches the fault, reports it and exits with the
+  // status the tests give it.
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 86);
+  EXPECT_NE(r.err.find("ERROR: AddressSanitizer: "), std::string::npos) << r.err;
+#else
   // The checks' assertion aborts the program instead.
   EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
       << "status " << r.status << ", stderr: " << r.err;
+#endif
   EXPECT_EQ(r.out, c.out);
 }
 
