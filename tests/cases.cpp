@@ -100,6 +100,12 @@ const std::vector<ScriptCase> &sumhost_cases() {
          kAddScript + std::string("keep = newproxy(true)\n"
                                   "getmetatable(keep).__gc = function() print('closed') end"),
          sum("25") + "closed\n", "", 0},
+        // A value collected while the script runs is finalized then.
+        {"CollectedBeforeTheSumLine",
+         kAddScript + std::string("do\n  local p = newproxy(true)\n"
+                                  "  getmetatable(p).__gc = function() print('collected') end\n"
+                                  "end\ncollectgarbage()"),
+         "collected\n" + sum("25"), "", 0},
         {"LargeScript",
          repeated("x = (x or 0) + 1\n", 200000) +
              "function add(a, b) return a + b + x - 200000 end",
@@ -175,6 +181,13 @@ const std::vector<ScriptCase> &sumhost_cases() {
         ScriptCase("ErrorAfterDefiningAddIsSilent", kAddScript + std::string("error('late')"),
                    sum("25"), "", 0)
             .shown("an error after `add` is defined"),
+        // Lua-to-Lua recursion ends when the call records, doubled from 8,
+        // would grow past 16384: of those, the host's, the chunk's and
+        // pcall's take three, and f the other 16381.
+        {"RecursionEndsAtTheCallRecords",
+         "local n = 0\nlocal function f() n = n + 1 return 1 + f() end\npcall(f)\n"
+         "function add() return n end",
+         sum("16381"), "", 0},
         {"RecursionInScript",
          kAddScript + std::string("local function f() return 1 + f() end\nf()\n"), sum("25"), "",
          0},
@@ -196,8 +209,8 @@ const std::vector<ScriptCase> &sumhost_cases() {
         ScriptCase("ChunkLeavesTooLittleRoom", returning(kMostChunkResults + 1), "", kNoRoom, 1)
             .shown(values(kMostChunkResults + 1)),
         // 7999: the most that one unpack can push.
-        ScriptCase("ChunkReturnsAllOneUnpackCan", returning(kMostInAFrame - 1), "", kNoRoom, 1)
-            .shown(std::to_string(kMostInAFrame - 1)),
+        ScriptCase("ChunkReturnsAllOneUnpackCan", returning(kCheckstackLimit - 1), "", kNoRoom, 1)
+            .shown(std::to_string(kCheckstackLimit - 1)),
         // The frame holds them all; lua_checkstack only will not grow it.
         ScriptCase("ChunkLeavesMoreThanCheckstackGrants", returning_beyond(1, 109), "", kNoRoom, 1)
             .shown("8099"),

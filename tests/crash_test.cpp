@@ -50,7 +50,7 @@ const Crash kCrashes[] = {
 
 class CrashCase : public testing::TestWithParam<Crash> {};
 
-TEST_P(CrashCase, DiesBySegmentationFault) {
+TEST_P(CrashCase, KillsTheProgram) {
   // A Windows program crashes by an exception, not a signal, and Wine's
   // debugger writes its report into the program's standard output, in
   // lines that the runner refuses as no Windows program's text output.

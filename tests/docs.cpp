@@ -182,7 +182,7 @@ std::vector<Values> values() {
   size_t tab = results.find('\t');
   std::vector<Values> v = {
       {"README.md", "`LUA_MINSTACK` \\((\\d+)\\)", {std::to_string(kFreeSlots)}},
-      {"README.md", "`LUAI_MAXCSTACK` \\((\\d+)\\)", {std::to_string(kMostInAFrame)}},
+      {"README.md", "`LUAI_MAXCSTACK` \\((\\d+)\\)", {std::to_string(kCheckstackLimit)}},
       {"README.md",
        "returned\\s+(\\d+)\\s+values,\\s+exactly\\s+(\\d+)\\s+are\\s+free,\\s+and\\s+after\\s+"
        "(\\d+)\\s+only\\s+(\\d+)",
@@ -194,9 +194,9 @@ std::vector<Values> values() {
       {"README.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"README.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
       {"README.md", "after\\s+(\\d+)\\s+or\\s+more", {std::to_string(kFreeSlots)}},
-      {"README.md", "pushes\\s+at\\s+most\\s+(\\d+)", {std::to_string(kMostInAFrame - 1)}},
+      {"README.md", "pushes\\s+at\\s+most\\s+(\\d+)", {std::to_string(kCheckstackLimit - 1)}},
       {"docs/library.md", "`LUA_MINSTACK`\\s+\\((\\d+)", {std::to_string(kFreeSlots)}},
-      {"docs/library.md", "`LUAI_MAXCSTACK`\\s+\\((\\d+)", {std::to_string(kMostInAFrame)}},
+      {"docs/library.md", "`LUAI_MAXCSTACK`\\s+\\((\\d+)", {std::to_string(kCheckstackLimit)}},
       {"docs/library.md",
        "returned\\s+(\\d+)\\s+values\\s+(\\d+)\\s+slots\\s+are\\s+free,\\s+after\\s+(\\d+)\\s+"
        "only\\s+"
@@ -206,14 +206,14 @@ std::vector<Values> values() {
       {"docs/library.md",
        "after\\s+(\\d+)\\s+too,\\s+after\\s+(\\d+)\\s+it",
        {std::to_string(kMostChunkResults), std::to_string(kMostChunkResults + 1)}},
-      {"docs/library.md", "at\\s+most\\s+(\\d+),\\s+since", {std::to_string(kMostInAFrame - 1)}},
+      {"docs/library.md", "at\\s+most\\s+(\\d+),\\s+since", {std::to_string(kCheckstackLimit - 1)}},
       {"docs/library.md", "to\\s+a\\s+multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
       {"docs/library.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"man/sumhost.1", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
       {"man/sumhost.1", "up\\s+to\\s+(\\d+)\\s+leave", {std::to_string(kMostChunkResults)}},
       {"man/sumhost.1",
        "grows\\s+a\\s+frame\\s+to\\s+(\\d+)\\s+values",
-       {std::to_string(kMostInAFrame)}},
+       {std::to_string(kCheckstackLimit)}},
       {"packaging/README-windows.txt", "prints\\s+the\\s+result:\\s+\"([^\"]+)\"", {sum_line}},
       {"packaging/README-windows.txt",
        regex_escaped(call) + "\\s+returns\\s+the\\s+average\\s+and\\s+the\\s+sum\\s+of\\s+its\\s+"

@@ -4,17 +4,24 @@
 #ifndef TESTS_STACK_RULES_H
 #define TESTS_STACK_RULES_H
 
-// Free slots that a C frame starts with above what it starts with: the
-// host's frame starts empty, a C function's with its arguments.
+// Free slots that a C frame (the host's, or a C function's) starts with,
+// above what it starts with: the host's frame starts empty, a C function's
+// with its arguments.
 constexpr int kFreeSlots = 20;
 
-// The most that lua_checkstack lets a frame hold, counted from its base.
-constexpr int kMostInAFrame = 8000;
+// The most that lua_checkstack lets a frame grow to, counted from its base
+// (a call's results can raise a frame above it).
+constexpr int kCheckstackLimit = 8000;
+
+// The most values one unpack pushes: its own frame holds its arguments,
+// the table alone (unpack(t)), or the table and the range (unpack(t, i, j)).
+constexpr int kMostUnpackOfATable = kCheckstackLimit - 1;
+constexpr int kMostUnpackOfARange = kCheckstackLimit - 3;
 
 // What call_add pushes: add and its two arguments.
 constexpr int kCallSlots = 3;
 
 // The most values a chunk can leave for call_add to still find room.
-constexpr int kMostChunkResults = kMostInAFrame - kCallSlots;
+constexpr int kMostChunkResults = kCheckstackLimit - kCallSlots;
 
 #endif

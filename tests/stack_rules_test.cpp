@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,8 +34,8 @@ void push_numbers(lua_State *s, int n) {
   for (int i = 1; i <= n; i++) lua_pushnumber(s, i);
 }
 
-// A chunk that returns n values: unpack's (at most 7999, as its own frame
-// holds the table), and in front of them those of `extra` nested calls of
+// A chunk that returns n values: unpack's of the table alone (at most
+// 7999, as unpack's own frame holds the table), and in front of them those of `extra` nested calls of
 // a function that adds 100 values each.
 std::string returning(int n, int extra = 0) {
   std::string hundred;
@@ -76,7 +77,7 @@ bool library_checks() {
 // The headers' names for the numbers that the probes below measure.
 TEST(StackRules, HeadersNameTheNumbers) {
   EXPECT_EQ(LUA_MINSTACK, kFreeSlots);
-  EXPECT_EQ(LUAI_MAXCSTACK, kMostInAFrame);
+  EXPECT_EQ(LUAI_MAXCSTACK, kCheckstackLimit);
 }
 
 TEST(StackRules, HostFrameStartsWithTwentyFreeSlots) {
@@ -135,31 +136,57 @@ void call_for_results(int held, int results) {
   std::exit(0);
 }
 
-// A call for a fixed number of results asks for their room beforehand.
+// A call for a fixed number of results asks for their room beforehand, and
+// for one slot more than they take: the function's own slot, where the
+// first result goes, is not counted.
 TEST(StackRules, FixedResultsNeedRoomBeforeTheCall) {
   if (!library_checks()) GTEST_SKIP() << kNoChecks;
-  int held = kFreeSlots - kCallSlots;  // the function takes one slot, two are left
+  // The function takes the 18th slot, two are left: three results would
+  // fit in slots 18 to 20, yet the check refuses them.
+  int held = kFreeSlots - kCallSlots;
   EXPECT_EXIT(call_for_results(held, 2), testing::ExitedWithCode(0), "");
   EXPECT_DEATH(call_for_results(held, 3), kNoRoomForResults);
 }
 
-// In a child: a full host frame, then one push of the kind given.
-void push_into_full_frame(bool formatted) {
+enum class Push { kString, kFormatted, kFunctionAndLines, kSetTop };
+
+// In a child: a full host frame, then a push of the kind given past its top.
+void push_into_full_frame(Push kind) {
   lua_State *s = luaL_newstate();
-  push_numbers(s, kFreeSlots);
-  if (formatted)
-    lua_pushfstring(s, "%s", "x");
-  else
-    lua_pushstring(s, "x");
+  lua_Debug ar;
+  switch (kind) {
+    case Push::kString:
+      push_numbers(s, kFreeSlots);
+      lua_pushstring(s, "x");
+      break;
+    case Push::kFormatted:
+      push_numbers(s, kFreeSlots);
+      lua_pushfstring(s, "%s", "x");
+      break;
+    case Push::kFunctionAndLines:
+      // The function in the frame's last slot: ">fL" pops it and pushes it
+      // back with its table of lines, one past the top.
+      push_numbers(s, kFreeSlots - 1);
+      if (luaL_loadstring(s, "return 1") != 0) std::exit(2);
+      if (!lua_getinfo(s, ">fL", &ar) || lua_gettop(s) != kFreeSlots + 1) std::exit(3);
+      break;
+    case Push::kSetTop:
+      lua_settop(s, kFreeSlots + 10);
+      break;
+  }
   std::exit(0);
 }
 
 // lua_pushfstring grows the stack without checking the frame's top; so
-// does luaL_error's message, which it makes.
-TEST(StackRules, FormattedPushesAreNotChecked) {
+// does luaL_error's message, which it makes, and so do lua_getinfo's
+// pushes of the function and its lines, and lua_settop, which checks a
+// growing top only against the stack's end.
+TEST(StackRules, SomePushesAreNotChecked) {
   if (!library_checks()) GTEST_SKIP() << kNoChecks;
-  EXPECT_EXIT(push_into_full_frame(true), testing::ExitedWithCode(0), "");
-  EXPECT_DEATH(push_into_full_frame(false), kPushPastTheTop);
+  EXPECT_DEATH(push_into_full_frame(Push::kString), kPushPastTheTop);
+  for (Push kind : {Push::kFormatted, Push::kFunctionAndLines, Push::kSetTop})
+    EXPECT_EXIT(push_into_full_frame(kind), testing::ExitedWithCode(0), "")
+        << static_cast<int>(kind);
 }
 
 // In a child: reads index i of an empty host frame.
@@ -191,8 +218,8 @@ class State : public testing::Test {
 };
 
 TEST_F(State, CheckstackGrowsTheHostFrameTo8000) {
-  EXPECT_TRUE(lua_checkstack(s, kMostInAFrame));
-  EXPECT_FALSE(lua_checkstack(s, kMostInAFrame + 1));
+  EXPECT_TRUE(lua_checkstack(s, kCheckstackLimit));
+  EXPECT_FALSE(lua_checkstack(s, kCheckstackLimit + 1));
   leave(kFreeSlots - kCallSlots + 1);  // 18: the host must ask, and may
   EXPECT_TRUE(lua_checkstack(s, kCallSlots));
   leave(kMostChunkResults);
@@ -206,8 +233,8 @@ TEST_F(State, CheckstackGrowsTheHostFrameTo8000) {
 // left: both count from the function's base, not the stack's bottom.
 int checkstack_from_base(lua_State *s) {
   int n = lua_gettop(s);
-  int fits = lua_checkstack(s, kMostInAFrame - n);
-  int past = lua_checkstack(s, kMostInAFrame - n + 1);
+  int fits = lua_checkstack(s, kCheckstackLimit - n);
+  int past = lua_checkstack(s, kCheckstackLimit - n + 1);
   lua_pushboolean(s, fits);
   lua_pushboolean(s, past);
   return 2;
@@ -227,20 +254,71 @@ TEST_F(State, CheckstackCountsFromTheFramesBase) {
 // holds more than lua_checkstack would grant, and every index is readable.
 TEST_F(State, FrameHoldsMoreThan8000) {
   leave(7990, 1);
-  ASSERT_GT(lua_gettop(s), kMostInAFrame);
+  ASSERT_GT(lua_gettop(s), kCheckstackLimit);
   EXPECT_EQ(lua_tonumber(s, 1), 1);
   EXPECT_EQ(lua_tonumber(s, 101), 1);
   EXPECT_EQ(lua_tonumber(s, lua_gettop(s)), 7990);
   EXPECT_FALSE(lua_checkstack(s, 1));
 }
 
-// 7999 is the most that one unpack pushes: its own frame holds the table.
-TEST_F(State, UnpackPushesAtMost7999) {
-  leave(kMostInAFrame - 1);
+// 7999 is the most that one unpack(t) pushes: its own frame holds the table.
+TEST_F(State, UnpackOfATableAlonePushesAtMost7999) {
+  leave(kMostUnpackOfATable);
   lua_settop(s, 0);
-  EXPECT_FALSE(leave_results(s, returning(kMostInAFrame)));
+  EXPECT_FALSE(leave_results(s, returning(kMostUnpackOfATable + 1)));
   std::string message = lua_tostring(s, -1);
   EXPECT_NE(message.find("too many results to unpack"), std::string::npos) << message;
+}
+
+// In the host's frame: the number of values that unpack(t, 1, n) left, or
+// -1 if it failed.
+int unpack_range(lua_State *s, int n) {
+  lua_settop(s, 0);
+  std::string chunk = "local t = {}\nfor i = 1, " + std::to_string(n) +
+                      " do t[i] = i end\nreturn unpack(t, 1, " + std::to_string(n) + ")";
+  return leave_results(s, chunk) ? lua_gettop(s) : -1;
+}
+
+// With the range given, its frame holds the table and both ends: 7997.
+TEST_F(State, UnpackOfARangePushesAtMost7997) {
+  EXPECT_EQ(unpack_range(s, kMostUnpackOfARange), kMostUnpackOfARange);
+  EXPECT_EQ(unpack_range(s, kMostUnpackOfARange + 1), -1);
+  std::string message = lua_tostring(s, -1);
+  EXPECT_NE(message.find("too many results to unpack"), std::string::npos) << message;
+}
+
+int append_chunk(lua_State *, const void *p, size_t size, void *to) {
+  static_cast<std::string *>(to)->append(static_cast<const char *>(p), size);
+  return 0;
+}
+
+// The message of loading a precompiled chunk whose main function's count of
+// instructions is -1.
+std::string load_with_negative_count(lua_State *s) {
+  if (luaL_loadstring(s, "return 1") != 0) return "cannot load";
+  std::string chunk;
+  lua_dump(s, append_chunk, &chunk);
+  lua_pop(s, 1);
+  // The header's sizes give where the count lies: past the header (12
+  // bytes), the source's name (a size_t and its bytes), the first and last
+  // line (two ints) and four bytes of fields.
+  size_t int_size = static_cast<unsigned char>(chunk.at(7));
+  size_t size_t_size = static_cast<unsigned char>(chunk.at(8));
+  bool little_endian = chunk.at(6) == 1;
+  size_t name_length = 0;
+  for (size_t i = 0; i < size_t_size; ++i)
+    name_length = name_length << 8 |
+                  static_cast<unsigned char>(chunk.at(12 + (little_endian ? size_t_size - 1 - i : i)));
+  size_t count = 12 + size_t_size + name_length + 2 * int_size + 4;
+  chunk.replace(count, int_size, std::string(int_size, '\xff'));
+  if (luaL_loadbuffer(s, chunk.data(), chunk.size(), "chunk") == 0) return "loaded";
+  return lua_tostring(s, -1);
+}
+
+// The loader refuses a negative count of a precompiled chunk's items.
+TEST_F(State, NegativeCountInAChunkIsABadInteger) {
+  std::string message = load_with_negative_count(s);
+  EXPECT_NE(message.find("bad integer in precompiled chunk"), std::string::npos) << message;
 }
 
 // In a child: raises the value outside any protected call.
