@@ -8,9 +8,9 @@
 
 /*
 ** lua.hpp includes the library's headers inside extern "C", which matches
-** a library compiled as C: upstream's headers declare no linkage, as the
-** library compiles as C or as C++, while Debian's declare their functions
-** extern "C" under C++ themselves.
+** a library compiled as C: upstream's headers declare the functions
+** extern with no language linkage, as the library compiles as C or as
+** C++, while Debian's declare them extern "C" under C++ themselves.
 */
 #include <lua.hpp>
 

@@ -55,7 +55,7 @@ int call_add(int x, int y) {
   lua_pushnumber(L, x);
   lua_pushnumber(L, y);
   lua_call(L, 2, 1);
-  /* a number, or a string that reads as one; anything else gives 0 */
+  /* a number, or a string that lua_tonumber converts; else 0 */
   lua_Number result = lua_tonumber(L, -1);
   lua_pop(L, 1);
   return number_to_int(result);

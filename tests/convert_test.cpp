@@ -118,8 +118,10 @@ void expect_agrees_on_hard_doubles(int n, Want want) {
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 // The x87 sum x + 1.5 * 2^52 has a 64-bit significand, so it keeps x to a
 // 2048th; storing it as a double rounds to an integer, whose low 32 bits
-// the significand holds. Valid for |x| < 2^51: from there on the double's
-// step is 2.
+// the significand holds. Valid for |x| < 2^51, where the sum stays in
+// [2^52, 2^53), the one range where a double's unit is 1: above it doubles
+// step by 2, and for x <= -2^51 the sum falls to 2^52 or below, where they
+// step by 1/2.
 int x87_oracle(double x) {
   volatile long double sum = static_cast<long double>(x) + 6755399441055744.0L;
   double d = stored(static_cast<double>(sum));
