@@ -181,13 +181,12 @@ const std::vector<ScriptCase> &sumhost_cases() {
         ScriptCase("ErrorAfterDefiningAddIsSilent", kAddScript + std::string("error('late')"),
                    sum("25"), "", 0)
             .shown("an error after `add` is defined"),
-        // Lua-to-Lua recursion ends when the call records, doubled from 8,
-        // would grow past 16384: of those, the host's, the chunk's and
-        // pcall's take three, and f the other 16381.
+        // Lua-to-Lua recursion ends when the call records are all in use:
+        // the host's, the chunk's and pcall's take three, and f the others.
         {"RecursionEndsAtTheCallRecords",
          "local n = 0\nlocal function f() n = n + 1 return 1 + f() end\npcall(f)\n"
          "function add() return n end",
-         sum("16381"), "", 0},
+         sum(std::to_string(kCallRecords - 3)), "", 0},
         {"RecursionInScript",
          kAddScript + std::string("local function f() return 1 + f() end\nf()\n"), sum("25"), "",
          0},
@@ -208,9 +207,9 @@ const std::vector<ScriptCase> &sumhost_cases() {
             .shown(values(kMostChunkResults)),
         ScriptCase("ChunkLeavesTooLittleRoom", returning(kMostChunkResults + 1), "", kNoRoom, 1)
             .shown(values(kMostChunkResults + 1)),
-        // 7999: the most that one unpack can push.
-        ScriptCase("ChunkReturnsAllOneUnpackCan", returning(kCheckstackLimit - 1), "", kNoRoom, 1)
-            .shown(std::to_string(kCheckstackLimit - 1)),
+        // 7999: the most that one unpack of a table alone can push.
+        ScriptCase("ChunkReturnsAllOneUnpackCan", returning(kMostUnpackOfATable), "", kNoRoom, 1)
+            .shown(std::to_string(kMostUnpackOfATable)),
         // The frame holds them all; lua_checkstack only will not grow it.
         ScriptCase("ChunkLeavesMoreThanCheckstackGrants", returning_beyond(1, 109), "", kNoRoom, 1)
             .shown("8099"),
@@ -280,6 +279,9 @@ const std::vector<ScriptCase> &meanhost_cases() {
       {"ThreeArguments", "print(average(10, 20, 30))", "20\t60\n", "", 0},
       {"FirstResultOnly", "print((average(1, 2)))", "1.5\n", "", 0},
       {"MixedArguments", "print(average(1, '2', 'x'))", "1\t3\n", "", 0},
+      // The library reads a string with strtod, up to its first zero byte,
+      // spaces around it allowed, or as a hexadecimal integer.
+      {"StringsAsTheLibraryReadsThem", "print(average(' 0x10 ', '5\\0abc'))", "10.5\t21\n", "", 0},
       {"Fractions", "print(average(0.5, 1.25, '2.75', -0.125))", "1.09375\t4.375\n", "", 0},
       {"NoArgumentsPrintNaN", "print(average())", nan_here() + "\t0\n", "", 0},
       {"InsideACoroutine", "print(coroutine.wrap(function() return average(4, nil) end)())",

@@ -173,6 +173,11 @@ std::vector<Region> regions() {
   };
 }
 
+// unpack's two limits, as the README and docs/library.md state them.
+const char kUnpackLimits[] =
+    "`unpack\\(t\\)`\\s+of\\s+a\\s+table\\s+alone\\s+pushes\\s+at\\s+most\\s+(\\d+),\\s+and\\s+"
+    "`unpack\\(t,\\s+i,\\s+j\\)`\\s+at\\s+most\\s+(\\d+)";
+
 std::vector<Values> values() {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
   const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
@@ -180,6 +185,8 @@ std::vector<Values> values() {
   std::string call = three.script.substr(6, three.script.size() - 7);  // in print(...)
   std::string results = without_line_end(three.out);
   size_t tab = results.find('\t');
+  const std::vector<std::string> unpack_limits = {std::to_string(kMostUnpackOfATable),
+                                                  std::to_string(kMostUnpackOfARange)};
   std::vector<Values> v = {
       {"README.md", "`LUA_MINSTACK` \\((\\d+)\\)", {std::to_string(kFreeSlots)}},
       {"README.md", "`LUAI_MAXCSTACK` \\((\\d+)\\)", {std::to_string(kCheckstackLimit)}},
@@ -193,20 +200,27 @@ std::vector<Values> values() {
       {"README.md", "within\\s+1/(\\d+)\\s+of\\s+a\\s+half", {std::to_string(kHalfBand)}},
       {"README.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"README.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
-      {"README.md", "after\\s+(\\d+)\\s+or\\s+more", {std::to_string(kFreeSlots)}},
-      {"README.md", "pushes\\s+at\\s+most\\s+(\\d+)", {std::to_string(kCheckstackLimit - 1)}},
+      {"README.md", "after\\s+exactly\\s+(\\d+),\\s+none", {std::to_string(kFreeSlots)}},
+      {"README.md", kUnpackLimits, unpack_limits},
+      {"README.md", "about\\s+(\\d+)\\s+nested\\s+calls", {std::to_string(kCallRecords)}},
       {"docs/library.md", "`LUA_MINSTACK`\\s+\\((\\d+)", {std::to_string(kFreeSlots)}},
       {"docs/library.md", "`LUAI_MAXCSTACK`\\s+\\((\\d+)", {std::to_string(kCheckstackLimit)}},
       {"docs/library.md",
        "returned\\s+(\\d+)\\s+values\\s+(\\d+)\\s+slots\\s+are\\s+free,\\s+after\\s+(\\d+)\\s+"
        "only\\s+"
-       "(\\d+),\\s+and\\s+after\\s+(\\d+)\\s+or\\s+more",
+       "(\\d+),\\s+after\\s+exactly\\s+(\\d+)\\s+none\\s+\\(nothing\\s+is\\s+raised\\),\\s+and\\s+"
+       "after\\s+(\\d+)\\s+or\\s+more",
        {free_after, std::to_string(kCallSlots), std::to_string(kFreeSlots - kCallSlots + 1),
-        std::to_string(kCallSlots - 1), std::to_string(kFreeSlots)}},
+        std::to_string(kCallSlots - 1), std::to_string(kFreeSlots),
+        std::to_string(kFreeSlots + 1)}},
       {"docs/library.md",
        "after\\s+(\\d+)\\s+too,\\s+after\\s+(\\d+)\\s+it",
        {std::to_string(kMostChunkResults), std::to_string(kMostChunkResults + 1)}},
-      {"docs/library.md", "at\\s+most\\s+(\\d+),\\s+since", {std::to_string(kCheckstackLimit - 1)}},
+      {"docs/library.md", kUnpackLimits, unpack_limits},
+      {"docs/library.md", "the\\s+(\\d+)\\s+records", {std::to_string(kCallRecords)}},
+      {"docs/library.md",
+       "chunk,\\s+under\\s+`pcall`,\\s+(\\d+)\\s+levels",
+       {std::to_string(kCallRecords - 3)}},
       {"docs/library.md", "to\\s+a\\s+multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
       {"docs/library.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
       {"man/sumhost.1", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},

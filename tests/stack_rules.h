@@ -18,6 +18,10 @@ constexpr int kCheckstackLimit = 8000;
 constexpr int kMostUnpackOfATable = kCheckstackLimit - 1;
 constexpr int kMostUnpackOfARange = kCheckstackLimit - 3;
 
+// The call records that Lua-to-Lua calls can use: their array doubles
+// from 8, and growing it past LUAI_MAXCALLS (20000) raises "stack overflow".
+constexpr int kCallRecords = 16384;
+
 // What call_add pushes: add and its two arguments.
 constexpr int kCallSlots = 3;
 

@@ -35,8 +35,8 @@ void push_numbers(lua_State *s, int n) {
 }
 
 // A chunk that returns n values: unpack's of the table alone (at most
-// 7999, as unpack's own frame holds the table), and in front of them those of `extra` nested calls of
-// a function that adds 100 values each.
+// 7999, as unpack's own frame holds the table), and in front of them those
+// of `extra` nested calls of a function that adds 100 values each.
 std::string returning(int n, int extra = 0) {
   std::string hundred;
   for (int i = 1; i <= 100; i++) hundred += std::to_string(i) + ", ";
@@ -307,8 +307,8 @@ std::string load_with_negative_count(lua_State *s) {
   bool little_endian = chunk.at(6) == 1;
   size_t name_length = 0;
   for (size_t i = 0; i < size_t_size; ++i)
-    name_length = name_length << 8 |
-                  static_cast<unsigned char>(chunk.at(12 + (little_endian ? size_t_size - 1 - i : i)));
+    name_length = name_length << 8 | static_cast<unsigned char>(
+                                         chunk.at(12 + (little_endian ? size_t_size - 1 - i : i)));
   size_t count = 12 + size_t_size + name_length + 2 * int_size + 4;
   chunk.replace(count, int_size, std::string(int_size, '\xff'));
   if (luaL_loadbuffer(s, chunk.data(), chunk.size(), "chunk") == 0) return "loaded";
