@@ -1,5 +1,7 @@
-// Scripts that crash the Lua 5.1 library itself: the programs die by the
-// signal, and what standard output still held in its buffer is lost.
+// Scripts that crash the Lua 5.1 library itself: the programs die of it (by
+// SIGSEGV, by the API checks' assertion where the library has them, or by
+// AddressSanitizer's report under the sanitizers), and what standard output
+// still held in its buffer is lost.
 #include <gtest/gtest.h>
 
 #include <csignal>
