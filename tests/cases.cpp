@@ -46,7 +46,7 @@ const std::vector<Return> &add_returns() {
       {"WithinA4096thAboveHalf", "24.5002", "24", ""},
       {"BeyondA4096thOfHalf", "25.4997", "25", ""},
       {"NumericString", "\"25\"", "25", "a string that the library converts to a number"},
-      {"NonNumericString", "\"12abc\"", "0", "nor this one: letters follow the number"},
+      {"NonNumericString", "\"12abc\"", "0", "not this one: letters follow the number"},
       {"WrapsModulo2To32", "1e10", "1410065408", "10^10 modulo 2^32"},
       {"Nil", "nil", "0", ""},
       {"Boolean", "true", "0", ""},
