@@ -18,6 +18,12 @@ constexpr bool kApiChecks = true;
 constexpr bool kApiChecks = false;
 #endif
 
+#ifdef UNDER_SANITIZERS
+constexpr bool kSanitizers = true;
+#else
+constexpr bool kSanitizers = false;
+#endif
+
 struct Crash {
   const char *name;
   const char *path;         // of the program
@@ -64,17 +70,18 @@ TEST_P(CrashCase, KillsTheProgram) {
   dir.write(c.script_name, c.script);
   // Under valgrind the fault would be valgrind's report: run it bare.
   RunResult r = run_in(dir, c.path, input("\n").unwrapped());
-#ifdef UNDER_SANITIZERS
-  // AddressSanitizer catches the fault, reports it and exits with the
-  // status the tests give it.
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.status, 86);
-  EXPECT_NE(r.err.find("ERROR: AddressSanitizer: "), std::string::npos) << r.err;
-#else
-  // The checks' assertion aborts the program instead.
-  EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
-      << "status " << r.status << ", stderr: " << r.err;
-#endif
+  if (kSanitizers) {
+    // AddressSanitizer catches the fault, reports it and exits with a
+    // status the tests give the sanitizers: clang's runtime takes the one
+    // set for UndefinedBehaviorSanitizer, which it shares.
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(r.status == 86 || r.status == 87) << r.status;
+    EXPECT_NE(r.err.find("ERROR: AddressSanitizer: "), std::string::npos) << r.err;
+  } else {
+    // The checks' assertion aborts the program instead.
+    EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
+        << "status " << r.status << ", stderr: " << r.err;
+  }
   EXPECT_EQ(r.out, c.out);
 }
 
