@@ -31,6 +31,7 @@ struct Crash {
   std::string script;
   std::string out;  // what reaches standard output, a pipe here
   bool checked;     // a library built with its API checks stops it first
+  bool wraps;       // it crashes only where the library reads 2^31 as int -2^31
 };
 
 void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
@@ -39,24 +40,39 @@ const std::string kDefinesAdd = kAddScript;
 
 const Crash kCrashes[] = {
     {"CountOverflowsInt", SUMHOST_PATH, "add.lua", kDefinesAdd + "pcall(unpack, {}, 2^31)", "",
-     true},
+     true, true},
     {"CountFromBelowOverflowsInt", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true},
+     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true, false},
     {"MatchingWithNoDepthLimit", MEANHOST_PATH, "avg.lua",
-     "print('lost')\nstring.gsub(string.rep('a', 200000), string.rep('a?', 200000), '')", "",
-     false},
-    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true},
+     "print('lost')\nstring.gsub(string.rep('a', 2000000), string.rep('a?', 2000000), '')", "",
+     false, false},
+    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true, false},
     // The file's __close is called when closing the state collects it:
     // after the sum line, which the buffer loses, unless it has none.
     {"FileWithoutItsEnvironment", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false},
+     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false, false},
     {"FileWithoutItsEnvironmentUnbuffered", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false},
+     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false, false},
     {"FileWithoutItsEnvironmentInMeanhost", MEANHOST_PATH, "avg.lua",
-     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false},
+     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false, false},
 };
 
 class CrashCase : public testing::TestWithParam<Crash> {};
+
+// Whether the library reads 2^31 as the int -2^31, as luaL_optint does on
+// x86 and arm64. Converting a double out of an integer's range is
+// undefined in C: 32-bit ARM saturates it to INT_MAX, and then unpack's
+// range is empty. select reads its index the same way.
+bool library_wraps_2_31() {
+  TempDir dir;
+  dir.write("avg.lua", "print(pcall(select, 2^31, 'x'))\n");
+  RunResult r = run_in(dir, MEANHOST_PATH, input("\n"));
+  std::string wraps = "false\tbad argument #1 to '?' (index out of range)\n";
+  std::string saturates = "true\n";
+  if (r.out == wraps + kPrompt) return true;
+  EXPECT_EQ(r.out, saturates + kPrompt) << "neither wraps nor saturates";
+  return false;
+}
 
 TEST_P(CrashCase, KillsTheProgram) {
   // A Windows program crashes by an exception, not a signal, and Wine's
@@ -70,6 +86,11 @@ TEST_P(CrashCase, KillsTheProgram) {
   dir.write(c.script_name, c.script);
   // Under valgrind the fault would be valgrind's report: run it bare.
   RunResult r = run_in(dir, c.path, input("\n").unwrapped());
+  if (c.wraps && !library_wraps_2_31()) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kSumLine) + kPrompt);
+    return;
+  }
   if (kSanitizers) {
     // AddressSanitizer catches the fault, reports it and exits with a
     // status the tests give the sanitizers: clang's runtime takes the one
