@@ -15,9 +15,11 @@
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
-#   ./dev.sh package   the amd64 Debian package, into dist/, checked by lintian
-#   ./dev.sh release   empties dist/ and makes the release there: a .deb for each Linux
-#                      architecture, a zip for each Windows target, the sources, SHA256SUMS
+#   ./dev.sh package   the source package and this machine's Debian packages built
+#                      from it, into dist/, checked by lintian
+#   ./dev.sh release   empties dist/ and makes the release there: the source package,
+#                      the .debs built from it for each Linux architecture, a zip for
+#                      each Windows target, SHA256SUMS
 #   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
 #                      (PART: unpacked, installed, zips, source; all by default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
@@ -167,6 +169,7 @@ werror=()
 # (the build machine's by default): dpkg-buildflags under hardening=+all,
 # the preprocessor's flags with the compiler's, as debhelper hands them to
 # CMake. Without dpkg-buildflags, none.
+# shellcheck disable=SC2120  # ARCH is optional, and every caller now leaves it out
 hardening_flags() {
   hardening=()
   command -v dpkg-buildflags >/dev/null || return 0
@@ -197,7 +200,7 @@ setup_all() {
     windows_target "$target"
     windows_deps
   done
-  setup_debian_root
+  setup_release
   echo "setup: done; every other command now runs offline"
 }
 
@@ -282,7 +285,8 @@ case "${1:-}" in
     ;;
   package)
     release_environment
-    release_deb amd64
+    source_package
+    release_deb "$(dpkg --print-architecture)"
     ;;
   release)
     release
@@ -308,6 +312,7 @@ case "${1:-}" in
       warnings=$(groff -ww -z -man "$page" 2>&1)
       [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
     done
+    release_facts
     echo "lint: clean"
     ;;
   bench)
@@ -316,7 +321,7 @@ case "${1:-}" in
     bash bench/run.sh "${hardening[@]}"
     ;;
   *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
