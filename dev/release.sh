@@ -12,6 +12,8 @@
 mapfile -t release_archs < <(platforms linux)
 mapfile -t release_windows < <(platforms windows)
 
+source dev/release/roots.sh
+
 # changelog_field FIELD: the field of debian/changelog's newest entry,
 # where the version and the release date are written once; fails where it
 # is missing.
@@ -97,81 +99,37 @@ deb_files() {
     "lua-hosts_${v}_$1.buildinfo" "lua-hosts_${v}_$1.changes"
 }
 
-# host_buildable ARCH: whether ARCH's build dependencies can be installed
-# beside the build machine's own packages: multiarch needs the one version
-# of the C library on both, so the mirror must serve ARCH's libc6 at the
-# version installed here (it may not, where that comes from the security
-# suite and the mirror has no build of it for ARCH).
-host_buildable() {
-  local arch=$1 version
-  version=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
-  private_apt "$setup/$arch/apt" deb -o APT::Architecture="$arch" download --print-uris \
-    "libc6:$arch=$version" >/dev/null 2>&1
-}
-
-# built_archs: into the array built, the architectures that the release
-# builds, each cross one set up first; fails where there is none.
-built_archs() {
-  local arch
-  built=()
-  for arch in "${release_archs[@]}"; do
-    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-      built+=("$arch")
-      continue
-    fi
-    setup_arch "$arch"
-    if host_buildable "$arch"; then
-      built+=("$arch")
-    else
-      echo "dev.sh: $arch: the mirror serves no libc6:$arch of this machine's version; its packages are not built" >&2
-    fi
-  done
-  [ "${#built[@]}" -gt 0 ] || { echo "dev.sh: no architecture can be built here" >&2; exit 1; }
-}
-
-# build_deps [ARCH]: the build dependencies that debian/control declares,
-# for a build of ARCH (the build machine's by default), installed by apt
-# where dpkg-checkbuilddeps finds them missing; with -a, apt brings the
-# cross compiler too.
+# build_deps: the build dependencies that debian/control declares,
+# installed on this machine by apt where dpkg-checkbuilddeps finds them
+# missing, for release-test's rebuild here.
 build_deps() {
-  local arch=(${1:+-a "$1"})
-  dpkg-checkbuilddeps "${arch[@]}" debian/control 2>/dev/null && return 0
+  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -q \
-    "${arch[@]}" "$PWD" >/dev/null
+    "$PWD" >/dev/null
 }
 
 # setup_release: what the release builds and checks with: Debian's
-# packaging tools, the build dependencies of each architecture it builds,
-# and the Debian root the packages are installed into.
+# packaging tools, the clean roots it builds in, the build dependencies for
+# a rebuild on this machine, and the Debian root the packages are installed
+# into.
 setup_release() {
-  local arch
   install_packages "${packages[@]}" dpkg-dev lintian blhc devscripts
+  setup_roots
   build_deps
-  built_archs
-  for arch in "${built[@]}"; do
-    [ "$arch" = "$(dpkg --print-architecture)" ] || build_deps "$arch"
-  done
   setup_debian_root
 }
 
-# release_deb ARCH: the binary packages of ARCH built from the source
-# package in dist/ by dpkg-buildpackage (with -a ARCH for a cross build),
-# in build-release-ARCH/; blhc must find every compile and link line of its
-# log hardened; what deb_files names is moved into dist/, and lintian must
-# find no error and no warning in the build's .changes.
+# release_deb ARCH: the binary packages of ARCH built by sbuild from the
+# source package in dist/, in a clean root, in build-release-ARCH/; blhc
+# must find every compile and link line of its log hardened; what deb_files
+# names is moved into dist/, and lintian must find no error and no warning
+# in the build's .changes.
 release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 cross=() file
-  install_packages "${packages[@]}" dpkg-dev lintian
-  if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-    build_deps
-  else
-    build_deps "$arch"
-    cross=(-a "$arch")
-  fi
+  local arch=$1 dir=$PWD/build-release-$1 file
+  install_packages "${packages[@]}" dpkg-dev lintian blhc sbuild
   rm -rf "$dir"
   mkdir -p "$dir"
-  dpkg-source -x "dist/lua-hosts_$(package_version).dsc" "$dir/source" >/dev/null
-  (cd "$dir/source" && dpkg-buildpackage -b -us -uc "${cross[@]}" >"$dir/build.log" 2>&1) ||
+  sbuild_deb "$arch" "$dir" ||
     { tail -n 30 "$dir/build.log" >&2; echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2; exit 1; }
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
@@ -384,8 +342,7 @@ release() {
   mkdir -p dist
   local arch target
   source_package
-  built_archs
-  for arch in "${built[@]}"; do release_deb "$arch"; done
+  for arch in "${release_archs[@]}"; do release_deb "$arch"; done
   for target in "${release_windows[@]}"; do release_zip "$target"; done
   # What users install and rebuild from; the .buildinfo and .changes files
   # are records of the builds, and carry their date.
@@ -530,8 +487,7 @@ hardened() {
 test_debs_unpacked() {
   local arch deb dir program run id
   install_packages devscripts lintian
-  built_archs
-  for arch in "${built[@]}"; do
+  for arch in "${release_archs[@]}"; do
     deb=dist/lua-hosts_$(package_version)_$arch.deb
     dir=$(mktemp -d)
     dpkg-deb -x "$deb" "$dir"
@@ -712,11 +668,13 @@ test_zips() {
 }
 
 # The source package unpacked by dpkg-source outside any git work tree:
-# the suite passes there, and dpkg-buildpackage there gives the release's
-# packages of this machine, byte for byte, as ./dev.sh package does.
+# the suite passes there, and dpkg-buildpackage there, on this machine
+# rather than in a clean root, gives the release's packages of this
+# machine, byte for byte.
 test_source_package() {
   local dir file arch
   arch=$(dpkg --print-architecture)
+  build_deps
   dir=$(mktemp -d /var/tmp/lua-hosts-source.XXXXXX)
   # shellcheck disable=SC2064
   trap "rm -rf '$dir'" EXIT
@@ -728,12 +686,10 @@ test_source_package() {
   fi
   (cd "$dir/rebuild" && dpkg-buildpackage -b -us -uc >"$dir/build.log" 2>&1) ||
     { tail -n 30 "$dir/build.log" >&2; exit 1; }
-  (cd "$dir/source" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null && ./dev.sh package)
+  (cd "$dir/source" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null)
   for file in "lua-hosts_$(package_version)_$arch.deb" "lua-hosts-dbgsym_$(package_version)_$arch.deb"; do
     cmp "dist/$file" "$dir/$file" ||
       { echo "release-test: dpkg-buildpackage's rebuild differs from dist/$file" >&2; exit 1; }
-    cmp "dist/$file" "$dir/source/dist/$file" ||
-      { echo "release-test: ./dev.sh package's rebuild differs from dist/$file" >&2; exit 1; }
   done
   echo "release-test: lua-hosts_$(package_version).dsc: tested, and rebuilt to dist's $arch packages"
   rm -rf "$dir"
