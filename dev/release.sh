@@ -722,11 +722,11 @@ release_test() {
 # the release of the last commit. Left out, because
 # reprotest itself cannot apply it here: user_group, whose own use of sudo
 # to build as another user fails on this machine, whatever the build. The
-# release is made unsigned: a signature carries the time it was made. The
-# domain and host name are varied through sudo: reprotest's other way, a
-# user namespace of its own, leaves sbuild's unshare mode no subordinate
-# IDs to map the root's users onto.
-reproduce_variations=+all,-user_group
+# release is made unsigned: a signature carries the time it was made. Also
+# left out: domain_host, which reprotest applies either through the same
+# use of sudo, or through a user namespace of its own, in which sbuild's
+# unshare mode has no subordinate IDs to map the root's users onto.
+reproduce_variations=+all,-user_group,-domain_host
 
 reproduce() {
   install_packages reprotest disorderfs faketime diffoscope-minimal git rsync
@@ -741,7 +741,7 @@ reproduce() {
   # The release needs all of set-up's work but the Debian root.
   [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"
   if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
-    --vary=domain_host.use_sudo=1 --store-dir="$store" --control-build="$work/control" \
+    --store-dir="$store" --control-build="$work/control" \
     'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
     'dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS' >"$work/reprotest.log" 2>&1); then
     sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
