@@ -1,12 +1,12 @@
 # shellcheck shell=bash disable=SC2154
 # The clean roots the release builds in, sourced by dev/release.sh: made
-# once by mmdebstrap from the machine's own apt sources, with a local
-# package repository beside them that holds every package they and the
-# builds install, so that sbuild then builds offline. It uses as_root,
+# once by mmdebstrap from the machine's own apt sources, each holding a
+# local package repository of every package it and the builds install, so
+# that sbuild then builds offline. It uses as_root,
 # setup, release_archs, debian_mirror and install_packages.
 
 roots=$setup/roots
-repository=/srv/lua-hosts-packages  # where the builds see the local repository
+repository=/srv/lua-hosts-packages  # the local repository, in each root
 
 # machine_sources [security]: the machine's apt sources in deb822 form, the
 # security suite left out unless the word is given.
@@ -58,9 +58,10 @@ subordinate_ids() {
 # the foreign ARCHs added, and setup/roots/NAME.packages, a local package
 # repository of every package the root holds (fakeroot too, which sbuild
 # adds to every build's dependencies) and of the build dependencies of each
-# ARCH that can be installed in it, which NAME.archs lists; the
-# root's apt then reads only that repository, as a file: source at
-# $repository, its lists made here.
+# ARCH that can be installed in it, which NAME.archs lists. The root holds
+# a copy of that repository at $repository, and its apt reads only that,
+# as a file: source, its lists made here. (Inside the root, since sbuild's
+# unshared root may not enter the folder the tree is in.)
 make_root() {
   local name=$1 security=$2 codename work arch own hooks=()
   shift 2
@@ -94,8 +95,7 @@ make_root() {
   hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
   hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
     echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
-    mkdir -p \"\$1$repository\" && mount --bind '$work/packages' \"\$1$repository\" || exit 1
-    chroot \"\$1\" apt-get update -q; status=\$?; umount \"\$1$repository\"; rmdir \"\$1$repository\"; exit \$status")
+    mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
   as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; exit 1; }
@@ -144,20 +144,28 @@ root_of() {
 
 # sbuild_deb ARCH DIR: the binary packages of ARCH built by sbuild from the
 # source package in dist/, natively or with --host=ARCH, in a fresh copy of
-# its root, unshared, into DIR; the local repository is mounted at
-# $repository, and apt neither updates nor upgrades. The log is DIR/build.log.
+# its root, unshared, into DIR; apt neither updates nor upgrades, and reads
+# the root's own repository. The log is DIR/build.log. sbuild works in a
+# folder of its own that its unshared root may enter, whatever folder (or
+# file system) the tree is in.
 sbuild_deb() {
-  local arch=$1 dir=$2 codename host=() dsc
-  dsc=$PWD/dist/lua-hosts_$(package_version).dsc
+  local arch=$1 dir=$2 codename host=() work status=0 dsc
+  dsc=lua-hosts_$(package_version).dsc
   root_of "$arch"
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   [ "$arch" = "$(dpkg --print-architecture)" ] || host=(--host="$arch")
-  cat >"$dir/sbuild.conf" <<CONF
-\$unshare_bind_mounts = [ { directory => '$roots/$root.packages', mountpoint => '$repository' } ];
-1;
-CONF
-  (cd "$dir" && SBUILD_CONFIG=$dir/sbuild.conf sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
+  work=$(mktemp -d /var/tmp/lua-hosts-sbuild.XXXXXX)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$work'" EXIT
+  chmod 755 "$work"
+  cp dist/lua-hosts_"$(project_version)".orig.tar.gz dist/lua-hosts_"$(package_version)".{debian.tar.xz,dsc} "$work/"
+  (cd "$work" && sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
     --dist="$codename" "${host[@]}" --no-apt-update --no-apt-upgrade --no-apt-distupgrade \
     --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-source-only-changes --nolog \
-    --build-dir="$dir" "$dsc" >"$dir/build.log" 2>&1)
+    --build-dir="$work" "$dsc" >"$dir/build.log" 2>&1) || status=$?
+  find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.buildinfo' -o -name '*.changes' \) \
+    -exec mv -t "$dir" {} +
+  rm -rf "$work"
+  trap - EXIT
+  return "$status"
 }
