@@ -83,11 +83,14 @@ make_root() {
   # Each architecture's build dependencies, and those sbuild adds to them
   # (the compilers, and for a cross build the target's C and C++
   # libraries), downloaded where they can be installed: the probe of what
-  # the mirror serves.
+  # the mirror serves. A foreign architecture's C library is installed in
+  # the root beside its own, as part of the machine a cross build runs on:
+  # its installation checks the kernel's version, which reprotest varies.
   hooks+=(--customize-hook="for arch in $*; do
     if [ \$arch = $own ]; then a=; more='build-essential'; else
       a=\"-a \$arch\"; more=\"crossbuild-essential-\$arch:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"; fi
-    if chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >'$work/build-dep-'\$arch 2>&1 &&
+    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/build-dep-'\$arch 2>&1; } &&
+      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >>'$work/build-dep-'\$arch 2>&1 &&
       chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/build-dep-'\$arch 2>&1
     then echo \$arch >>'$work/archs'; fi; done")
   hooks+=(--customize-hook="cp \"\$1\"/var/cache/apt/archives/*.deb '$work/packages/'")
