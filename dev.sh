@@ -16,9 +16,11 @@
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
-#   ./dev.sh package   the amd64 Debian package, into dist/, checked by lintian
-#   ./dev.sh release   empties dist/ and makes the release there: a .deb for each Linux
-#                      architecture, a zip for each Windows target, the sources, SHA256SUMS
+#   ./dev.sh package   the source package and this machine's Debian packages built
+#                      from it, into dist/, checked by lintian
+#   ./dev.sh release   empties dist/ and makes the release there: the source package,
+#                      the .debs built from it for each Linux architecture, a zip for
+#                      each Windows target, SHA256SUMS
 #   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
 #                      (PART: unpacked, installed, zips, source; all by default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
@@ -214,6 +216,7 @@ werror=()
 # (the build machine's by default): dpkg-buildflags under hardening=+all,
 # the preprocessor's flags with the compiler's, as debhelper hands them to
 # CMake. Without dpkg-buildflags, none.
+# shellcheck disable=SC2120  # ARCH is optional, and every caller now leaves it out
 hardening_flags() {
   hardening=()
   command -v dpkg-buildflags >/dev/null || return 0
@@ -248,7 +251,7 @@ setup_all() {
     windows_target "$target"
     windows_deps
   done
-  setup_debian_root
+  setup_release
   echo "setup: done; every other command now runs offline"
 }
 
@@ -331,7 +334,8 @@ case "${1:-}" in
     ;;
   package)
     release_environment
-    release_deb amd64
+    source_package
+    release_deb "$(dpkg --print-architecture)"
     ;;
   release)
     release
@@ -357,6 +361,7 @@ case "${1:-}" in
       warnings=$(groff -ww -z -man "$page" 2>&1)
       [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
     done
+    release_facts
     echo "lint: clean"
     ;;
   docs)
@@ -372,7 +377,8 @@ case "${1:-}" in
     bash bench/run.sh "${@:2}" "${hardening[@]}"
     ;;
   *)
-    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+    # The usage: the comment at the top, up to the first line of code.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
     exit 2
     ;;
 esac

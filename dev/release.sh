@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2154
-# The release, sourced by dev.sh: into dist/, a Debian package for each
-# Linux architecture, a zip for each Windows target and the source archive,
-# with their SHA256SUMS; the same bytes whoever makes them, wherever and
+# The release, sourced by dev.sh: into dist/, Debian's source package and
+# the binary packages built from it for each Linux architecture, a zip for
+# each Windows target, with their SHA256SUMS; the same bytes whoever makes them, wherever and
 # whenever. Then the checks that use each file the way its user gets it,
 # and the check that a second release made elsewhere is the same.
 # It uses packages, install_packages, private_apt, setup_arch, configure,
@@ -12,9 +12,53 @@
 mapfile -t release_archs < <(platforms linux)
 mapfile -t release_windows < <(platforms windows)
 
-# The version given in project(), the only place that names it.
+source dev/release/roots.sh
+
+# changelog_field FIELD: the field of debian/changelog's newest entry,
+# where the version and the release date are written once; fails where it
+# is missing.
+changelog_field() {
+  local value
+  value=$(dpkg-parsechangelog -l debian/changelog -S "$1") || exit 1
+  [ -n "$value" ] || { echo "dev.sh: debian/changelog's newest entry has no $1" >&2; exit 1; }
+  echo "$value"
+}
+
+# The Debian version, VERSION-REVISION.
+package_version() {
+  changelog_field Version
+}
+
+# The version: the Debian version less its revision.
 project_version() {
-  sed -n 's/^project(lua-hosts VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
+  local version
+  version=$(package_version)
+  echo "${version%-*}"
+}
+
+# release_facts: the version and release date that other files repeat
+# agree with debian/changelog's, and the copyright line of debian/copyright
+# with LICENSE's; ./dev.sh lint runs it.
+release_facts() {
+  local version date year_holder got page pages=0
+  version=$(project_version)
+  date=$(date -u -d "@$(changelog_field Timestamp)" +%F) || exit 1
+  got=$(sed -n 's/^project(lua-hosts VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+  [ "$got" = "$version" ] ||
+    { echo "lint: CMakeLists.txt's project() gives version '$got', debian/changelog $version" >&2; exit 1; }
+  for page in man/*.1; do
+    [ -e "$page" ] || continue
+    got=$(awk '$1 == ".TH" { print $4; exit }' "$page")
+    [ "$got" = "$date" ] ||
+      { echo "lint: $page is dated '$got', debian/changelog's release $date" >&2; exit 1; }
+    pages=$((pages + 1))
+  done
+  [ "$pages" -gt 0 ] || { echo "lint: no man page in man/" >&2; exit 1; }
+  year_holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+  [ -n "$year_holder" ] || { echo "lint: LICENSE has no copyright line" >&2; exit 1; }
+  grep -Fx "Copyright: $year_holder" debian/copyright >/dev/null ||
+    { echo "lint: debian/copyright does not give LICENSE's copyright, $year_holder" >&2; exit 1; }
+  echo "lint: version $version and date $date as debian/changelog gives them, in project() and $pages man pages"
 }
 
 # Whether this is the top of a git clone, whose history a release reads.
@@ -23,20 +67,14 @@ in_git_clone() {
 }
 
 # Every time stamp of a release: SOURCE_DATE_EPOCH from the environment
-# when it is set, as a distribution's build hands it over; else the one a
-# source archive carries in its file; else the last commit's time; else, in
-# a plain export of the tree, the time of the changelog's newest entry.
+# when it is set, as a distribution's build hands it over; else the time of
+# debian/changelog's newest entry, as dpkg-buildpackage takes it.
 set_source_date_epoch() {
   local from
   if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     from="the environment"
-  elif [ -e SOURCE_DATE_EPOCH ]; then
-    SOURCE_DATE_EPOCH=$(cat SOURCE_DATE_EPOCH) from="the file SOURCE_DATE_EPOCH"
-  elif in_git_clone; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) from="the last commit"
   else
-    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog.in | sed -n 1p)" +%s)
-    from="the newest entry of packaging/changelog.in"
+    SOURCE_DATE_EPOCH=$(changelog_field Timestamp) from="the newest entry of debian/changelog"
   fi
   case $SOURCE_DATE_EPOCH in
     '' | *[!0-9]*) echo "dev.sh: SOURCE_DATE_EPOCH from $from is not a time: $SOURCE_DATE_EPOCH" >&2; exit 1 ;;
@@ -52,36 +90,54 @@ release_environment() {
   export LC_ALL=C TZ=UTC
 }
 
-# release_deb ARCH: lua-hosts_VERSION_ARCH.deb into dist/, built in
-# build-release-ARCH/ against the distribution's shared Lua library and
-# checked by lintian, which must find no error and no warning.
+# deb_files ARCH: the names of what the build of ARCH puts into dist/, one
+# a line: the package, its -dbgsym, and the build's .buildinfo and .changes.
+deb_files() {
+  local v
+  v=$(package_version)
+  printf '%s\n' "lua-hosts_${v}_$1.deb" "lua-hosts-dbgsym_${v}_$1.deb" \
+    "lua-hosts_${v}_$1.buildinfo" "lua-hosts_${v}_$1.changes"
+}
+
+# build_deps: the build dependencies that debian/control declares,
+# installed on this machine by apt where dpkg-checkbuilddeps finds them
+# missing, for release-test's rebuild here.
+build_deps() {
+  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -q \
+    "$PWD" >/dev/null
+}
+
+# setup_release: what the release builds and checks with: Debian's
+# packaging tools, the clean roots it builds in, the build dependencies for
+# a rebuild on this machine, and the Debian root the packages are installed
+# into.
+setup_release() {
+  install_packages "${packages[@]}" dpkg-dev lintian blhc devscripts
+  setup_roots
+  build_deps
+  setup_debian_root
+}
+
+# release_deb ARCH: the binary packages of ARCH built by sbuild from the
+# source package in dist/, in a clean root, in build-release-ARCH/; blhc
+# must find every compile and link line of its log hardened; what deb_files
+# names is moved into dist/, and lintian must find no error and no warning
+# in the build's .changes.
 release_deb() {
-  local arch=$1 file preset=release-amd64
-  install_packages "${packages[@]}" dpkg-dev file lintian
-  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    setup_arch "$arch"
-    preset=release-cross
-  fi
-  hardening_flags "$arch"
-  HOST_ARCH=$arch configure "$preset" --fresh "${hardening[@]}"
-  local dir=$build_dir
-  cmake --build "$dir" -j "$(nproc)" >/dev/null
-  rm -rf "$dir/_CPack_Packages" "$dir"/*.deb
-  local libraries=()
-  if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$a_packages" = unpacked ]; then
-    local multiarch
-    multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
-    libraries=(-D "CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=$(echo "$setup/$arch"/libraries/*/{,usr/}lib/"$multiarch" | tr ' ' ';')")
-  fi
-  # dpkg-shlibdeps reads the target's libraries through DEB_HOST_ARCH.
-  # CPack gives the .deb's own members the modes of the files it writes for
-  # them, which follow the umask: 0644 is set here.
-  (cd "$dir" && umask 022 && DEB_HOST_ARCH=$arch cpack -G DEB "${libraries[@]}" >/dev/null)
-  file=lua-hosts_$(project_version)_$arch.deb
-  mkdir -p dist
-  mv "$dir/$file" dist/
-  lintian --fail-on error,warning --info "dist/$file"
-  echo "dist/$file"
+  local arch=$1 dir=$PWD/build-release-$1 file
+  install_packages "${packages[@]}" dpkg-dev lintian blhc sbuild
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  sbuild_deb "$arch" "$dir" ||
+    { tail -n 30 "$dir/build.log" >&2; echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2; exit 1; }
+  blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
+    { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
+  for file in $(deb_files "$arch"); do
+    mv "$dir/$file" dist/
+    echo "dist/$file"
+  done
+  lintian --pedantic --display-info --fail-on error,warning "dist/lua-hosts_$(package_version)_$arch.changes"
 }
 
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
@@ -240,43 +296,57 @@ release_zip() {
   echo "dist/$name.zip"
 }
 
-# lua-hosts-VERSION.tar.gz: the last commit's files under one folder, with
-# SOURCE_DATE_EPOCH, since the archive has no history to take it from. git
-# gives every entry the commit's time and a mode of 644 or 755 under the
-# fixed tar.umask. In a plain export of the tree, with no history, its
-# files are committed first to a repository of the archive's own, at
-# SOURCE_DATE_EPOCH.
-source_archive() {
-  local name stage=$PWD/build-release-source git=(git)
-  name=lua-hosts-$(project_version)
+# source_package: Debian's source package in dist/: the orig tarball
+# lua-hosts_VERSION.orig.tar.gz, the last commit's files but debian/ under
+# one folder as git archive gives them (each entry the commit's time, a mode
+# of 644 or 755 under the fixed tar.umask), and the .debian.tar.xz and .dsc
+# that dpkg-source makes from it and debian/; lintian must find no error
+# and no warning in them. In a plain export of the tree,
+# with no history, its files are committed first to a repository of the
+# archive's own, at SOURCE_DATE_EPOCH.
+source_package() {
+  local version stage=$PWD/build-release-source git=(git) orig file
+  version=$(project_version)
+  orig=lua-hosts_$version.orig.tar.gz
+  install_packages git dpkg-dev
   rm -rf "$stage"
-  mkdir -p "$stage"
-  echo "$SOURCE_DATE_EPOCH" >"$stage/SOURCE_DATE_EPOCH"
+  mkdir -p "$stage" dist
   if ! in_git_clone; then
-    install_packages git
     git=(git --git-dir="$stage/git" --work-tree="$PWD")
     "${git[@]}" init -q
     "${git[@]}" add -A
     GIT_AUTHOR_DATE=@$SOURCE_DATE_EPOCH GIT_COMMITTER_DATE=@$SOURCE_DATE_EPOCH \
-      "${git[@]}" -c user.name=lua-hosts -c user.email=lua-hosts@invalid commit -q -m "$name"
+      "${git[@]}" -c user.name=lua-hosts -c user.email=lua-hosts@invalid commit -q -m "lua-hosts $version"
   fi
-  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="$name/" \
-    --add-file="$stage/SOURCE_DATE_EPOCH" HEAD | gzip -9n >"dist/$name.tar.gz"
-  echo "dist/$name.tar.gz"
+  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" HEAD \
+    -- . ':(exclude)debian' | gzip -9n >"dist/$orig"
+  tar -C "$stage" -xzf "dist/$orig"
+  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" HEAD debian |
+    tar -C "$stage" -xf -
+  ln "dist/$orig" "$stage/$orig"
+  (cd "$stage" && dpkg-source -b "lua-hosts-$version" >/dev/null)
+  for file in "lua-hosts_$(package_version).debian.tar.xz" "lua-hosts_$(package_version).dsc"; do
+    mv "$stage/$file" dist/
+  done
+  rm -rf "$stage"
+  printf 'dist/%s\n' "$orig" "lua-hosts_$(package_version).debian.tar.xz" "lua-hosts_$(package_version).dsc"
+  lintian --pedantic --display-info --fail-on error,warning "dist/lua-hosts_$(package_version).dsc"
 }
 
 release() {
   if in_git_clone && [ -n "$(git status --porcelain)" ]; then
-    echo "dev.sh: uncommitted changes go into the programs but not into the source archive" >&2
+    echo "dev.sh: uncommitted changes go into the zips, but not into the source package or the .debs built from it" >&2
   fi
   release_environment
   rm -rf dist
   mkdir -p dist
   local arch target
+  source_package
   for arch in "${release_archs[@]}"; do release_deb "$arch"; done
   for target in "${release_windows[@]}"; do release_zip "$target"; done
-  source_archive
-  (cd dist && sha256sum -- *.deb *.zip *.tar.gz >SHA256SUMS)
+  # What users install and rebuild from; the .buildinfo and .changes files
+  # are records of the builds, and carry their date.
+  (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
   echo dist/SHA256SUMS
   sign_release
 }
@@ -348,23 +418,56 @@ debian_mirror() {
     "${lists[@]}" | grep -v security | sed -n 1p
 }
 
-# hardened DEB PROGRAM ARCH: the five protections that Debian's
+# producers DEBUG ROOT: the DW_AT_producer, the compiler and its options, of
+# every unit in the debugging information file DEBUG, one a line; where
+# dwz moved the strings into a file of their own, it is read from ROOT, the
+# folder the -dbgsym package was unpacked into. Fails where there is none.
+producers() {
+  local debug=$1 root=$2 info alt strings=/dev/null
+  info=$(readelf --debug-dump=info "$debug" 2>/dev/null)
+  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null | sed -n 's/^ *\[ *0\]  //p')
+  if [ -n "$alt" ]; then
+    strings=$(mktemp)
+    readelf -z --string-dump=.debug_str "$root$alt" >"$strings"
+  fi
+  awk -v strings="$strings" '
+    BEGIN { while ((getline line < strings) > 0) if (match(line, /^ *\[ *[0-9a-f]+\]  /)) {
+      offset = line; sub(/^ *\[ */, "", offset); sub(/\].*/, "", offset)
+      text[offset] = substr(line, RLENGTH + 1) } }
+    /DW_AT_producer/ {
+      if (match($0, /\(alt indirect string, offset: 0x[0-9a-f]+\)/)) {
+        offset = substr($0, RSTART, RLENGTH); sub(/.*0x/, "", offset); sub(/\)/, "", offset)
+        if (!(offset in text)) { print "no string at " offset > "/dev/stderr"; exit 1 }
+        print text[offset]
+      } else { sub(/.*\): /, ""); print }
+      n++
+    }
+    END { exit n == 0 }' <<<"$info" || { [ "$strings" = /dev/null ] || rm -f "$strings"; return 1; }
+  [ "$strings" = /dev/null ] || rm -f "$strings"
+}
+
+# hardened DEB PROGRAM DEBUG: the five protections that Debian's
 # hardening=+all gives every architecture all read yes (stack clash and
 # control-flow protection are Debian 13's, and only where the architecture
 # has them). hardening-check sees the stack protector only in a function it
 # guards: where -fstack-protector-strong found no function to guard (no
-# local array, no local whose address is taken), the program made for the
-# package, before it was stripped, must show the option in every unit
-# compiled into it, and reference no guard at all.
+# local array, no local whose address is taken), the program's debugging
+# information from the -dbgsym package (DEBUG, a file, its name read from
+# the program's build ID) must show the option in every unit compiled into
+# it, and the program must reference no guard at all.
 hardened() {
-  local deb=$1 program=$2 arch=$3 report feature built
+  local deb=$1 program=$2 debug=$3 report feature producers symbols
   # Its status counts what Debian 12 does not give; its objdump cannot read
   # every architecture.
   report=$(hardening-check "$program" 2>/dev/null || true)
-  built=build-release-$arch/bin/$(basename "$program")
-  if grep -q "^ Stack protected: no, not found!" <<<"$report" && [ -e "$built" ] &&
-    ! nm "$built" | grep __stack_chk_fail >/dev/null &&
-    ! readelf --debug-dump=info "$built" | grep DW_AT_producer | grep -v -- -fstack-protector-strong >/dev/null; then
+  if grep -q "^ Stack protected: no, not found!" <<<"$report"; then
+    producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") ||
+      { echo "release-test: $deb: $debug names no compiler" >&2; exit 1; }
+    symbols=$(nm -D "$program")
+  fi
+  if grep -q "^ Stack protected: no, not found!" <<<"$report" &&
+    ! grep __stack_chk_fail <<<"$symbols" >/dev/null &&
+    ! grep -v -- -fstack-protector-strong <<<"$producers" >/dev/null; then
     report=${report/Stack protected: no, not found!/Stack protected: yes}
     echo "release-test: $deb: $(basename "$program"): no function needs the stack protector;" \
       "every unit was compiled with -fstack-protector-strong"
@@ -377,22 +480,27 @@ hardened() {
   echo "release-test: $deb: $(basename "$program") hardened"
 }
 
-# Every .deb unpacked: its Architecture field, its programs of that machine,
-# and, but for the two that are installed into a Debian root, its programs
-# run on the shipped examples (under qemu-user where the machine differs).
+# Every .deb unpacked, with its -dbgsym beside it: its Architecture field,
+# its programs of that machine, and, but for the two that are installed
+# into a Debian root, its programs run on the shipped examples (under
+# qemu-user where the machine differs).
 test_debs_unpacked() {
-  local arch deb dir program run
+  local arch deb dir program run id
   install_packages devscripts lintian
   for arch in "${release_archs[@]}"; do
-    deb=dist/lua-hosts_$(project_version)_$arch.deb
+    deb=dist/lua-hosts_$(package_version)_$arch.deb
     dir=$(mktemp -d)
     dpkg-deb -x "$deb" "$dir"
+    dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$dir"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
       { echo "release-test: $deb: Architecture $(dpkg-deb -f "$deb" Architecture)" >&2; exit 1; }
     for program in sumhost meanhost; do
       readelf -h "$dir/usr/bin/$program" | grep "Machine: *$(platform linux "$arch" | sed -n 3p)\$" >/dev/null ||
         { echo "release-test: $deb: $program is not for $arch" >&2; exit 1; }
-      hardened "$deb" "$dir/usr/bin/$program" "$arch"
+      id=$(readelf -n "$dir/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
+      [ -s "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
+        { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
+      hardened "$deb" "$dir/usr/bin/$program" "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
     done
     if lintian --pedantic --fail-on none "$deb" | grep ': hardening-' >&2; then
       echo "release-test: $deb: lintian finds it short of Debian's hardening" >&2
@@ -417,7 +525,7 @@ test_debs_unpacked() {
 in_root() {
   local root=$1
   shift
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
+  as_root chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
 }
 
 # Every file of the root but apt's and dpkg's own records and logs.
@@ -445,7 +553,7 @@ setup_debian_root() {
   mirror=$(debian_mirror)
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   root=$(mktemp -d /var/tmp/release-root.XXXXXX)
-  debootstrap --variant=minbase "$codename" "$root" "$mirror" >"$root.log" 2>&1 ||
+  as_root debootstrap --variant=minbase "$codename" "$root" "$mirror" >"$root.log" 2>&1 ||
     { tail -n 20 "$root.log" >&2; rm -rf "$root" "$root.log"; exit 1; }
   rm -f "$root.log"
   cp /etc/resolv.conf "$root/etc/"
@@ -472,11 +580,10 @@ test_debs_installed() {
   setup_debian_root
   local root arch deb
   root=$(mktemp -d /var/tmp/release-root.XXXXXX)
-  # shellcheck disable=SC2064
-  trap "rm -rf '$root'" EXIT
+  at_exit+=("rm -rf $(printf %q "$root")")
   tar -C "$root" -xf "$setup/debian-root.tar"
   for arch in $(native_archs); do
-    deb=lua-hosts_$(project_version)_$arch.deb
+    deb=lua-hosts_$(package_version)_$arch.deb
     dpkg-deb -f "dist/$deb" Depends | grep -E '(^|, )liblua5\.1-0( |,|$)' >/dev/null ||
       { echo "release-test: $deb does not depend on liblua5.1-0" >&2; exit 1; }
     cp "dist/$deb" "$root/tmp/"
@@ -502,7 +609,6 @@ test_debs_installed() {
     echo "release-test: $deb: installed, run and removed without a trace"
   done
   rm -rf "$root"
-  trap - EXIT
 }
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex
@@ -559,27 +665,35 @@ test_zips() {
   done
 }
 
-# The source archive unpacked outside any git work tree: the suite passes
-# there, and its package is the release's amd64 package, byte for byte.
-test_source_archive() {
-  local name dir deb
-  name=lua-hosts-$(project_version)
-  deb=lua-hosts_$(project_version)_amd64.deb
+# The source package unpacked by dpkg-source outside any git work tree:
+# the suite passes there, and dpkg-buildpackage there, on this machine
+# rather than in a clean root, gives the release's packages of this
+# machine, byte for byte.
+test_source_package() {
+  local dir file arch
+  arch=$(dpkg --print-architecture)
+  build_deps
   dir=$(mktemp -d /var/tmp/lua-hosts-source.XXXXXX)
-  tar -xzf "dist/$name.tar.gz" -C "$dir"
-  if (cd "$dir/$name" && git rev-parse --git-dir >/dev/null 2>&1); then
+  at_exit+=("rm -rf $(printf %q "$dir")")
+  dpkg-source -x "dist/lua-hosts_$(package_version).dsc" "$dir/source" >/dev/null
+  dpkg-source -x "dist/lua-hosts_$(package_version).dsc" "$dir/rebuild" >/dev/null
+  if (cd "$dir/source" && git rev-parse --git-dir >/dev/null 2>&1); then
     echo "release-test: $dir is inside a git work tree" >&2
     exit 1
   fi
-  (cd "$dir/$name" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null && ./dev.sh package)
-  cmp "dist/$deb" "$dir/$name/dist/$deb" ||
-    { echo "release-test: the source archive's package differs from dist/$deb" >&2; exit 1; }
-  echo "release-test: $name.tar.gz: tested, and its package is dist/$deb"
+  (cd "$dir/rebuild" && dpkg-buildpackage -b -us -uc >"$dir/build.log" 2>&1) ||
+    { tail -n 30 "$dir/build.log" >&2; exit 1; }
+  (cd "$dir/source" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null)
+  for file in "lua-hosts_$(package_version)_$arch.deb" "lua-hosts-dbgsym_$(package_version)_$arch.deb"; do
+    cmp "dist/$file" "$dir/$file" ||
+      { echo "release-test: dpkg-buildpackage's rebuild differs from dist/$file" >&2; exit 1; }
+  done
+  echo "release-test: lua-hosts_$(package_version).dsc: tested, and rebuilt to dist's $arch packages"
   rm -rf "$dir"
 }
 
 # release_test [PART...]: all the checks, or those named: unpacked,
-# installed, zips, source.
+# installed, zips, source (the source package).
 release_test() {
   export LC_ALL=C
   examples=$PWD/examples
@@ -592,7 +706,7 @@ release_test() {
       unpacked) test_debs_unpacked ;;
       installed) test_debs_installed ;;
       zips) test_zips ;;
-      source) test_source_archive ;;
+      source) test_source_package ;;
       *) echo "dev.sh: release-test checks unpacked, installed, zips or source" >&2; exit 2 ;;
     esac
   done
@@ -604,8 +718,11 @@ release_test() {
 # the release of the last commit. Left out, because
 # reprotest itself cannot apply it here: user_group, whose own use of sudo
 # to build as another user fails on this machine, whatever the build. The
-# release is made unsigned: a signature carries the time it was made.
-reproduce_variations=+all,-user_group
+# release is made unsigned: a signature carries the time it was made. Also
+# left out: domain_host, which reprotest applies either through the same
+# use of sudo, or through a user namespace of its own, in which sbuild's
+# unshare mode has no subordinate IDs to map the root's users onto.
+reproduce_variations=+all,-user_group,-domain_host
 
 reproduce() {
   install_packages reprotest disorderfs faketime diffoscope-minimal git rsync
@@ -615,13 +732,14 @@ reproduce() {
   store=$work/store
   # reprotest keeps each build's artefacts under source-root/.
   mkdir -p "$work/control/source-root/dist"
-  cp dist/*.deb dist/*.zip dist/*.tar.gz dist/SHA256SUMS "$work/control/source-root/dist/"
+  cp dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS "$work/control/source-root/dist/"
   git clone -q . "$work/tree"
   # The release needs all of set-up's work but the Debian root.
   [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"
   if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
     --store-dir="$store" --control-build="$work/control" \
-    'env -u RELEASE_SIGNING_KEY ./dev.sh release' 'dist/*' >"$work/reprotest.log" 2>&1); then
+    'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
+    'dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS' >"$work/reprotest.log" 2>&1); then
     sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
       "$work/reprotest.log"
     grep '^INFO:reprotest.build:[A-Z_]* variation: ' "$work/reprotest.log" | sed 's/^INFO:reprotest.build:/  /'

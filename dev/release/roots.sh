@@ -1,0 +1,170 @@
+# shellcheck shell=bash disable=SC2154
+# The clean roots the release builds in, sourced by dev/release.sh: made
+# once by mmdebstrap from the machine's own apt sources, each holding a
+# local package repository of every package it and the builds install, so
+# that sbuild then builds offline. It uses as_root,
+# setup, release_archs, debian_mirror and install_packages.
+
+roots=$setup/roots
+repository=/srv/lua-hosts-packages  # the local repository, in each root
+
+# machine_sources [security]: the machine's apt sources in deb822 form, the
+# security suite left out unless the word is given.
+machine_sources() {
+  local f with=${1:-}
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk -v with="$with" 'BEGIN { RS = ""; ORS = "\n\n" }
+      { out = ""; keep = 1
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; i++) {
+          line = lines[i]
+          if (line ~ /^Suites:/ && with == "") {
+            m = split(substr(line, 8), words, /[ \t]+/); line = "Suites:"
+            for (j = 1; j <= m; j++) if (words[j] != "" && words[j] !~ /-security$/) line = line " " words[j]
+            if (line == "Suites:") keep = 0
+          }
+          out = out line "\n"
+        }
+        if (keep) printf "%s\n", out }' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
+    [ -e "$f" ] || continue
+    sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) \([^ ]*\) \(.*\)/\2 \3 \4/p' "$f" |
+      while read -r uri suite components; do
+        [ -n "$with" ] || [ "${suite%-security}" = "$suite" ] || continue
+        printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$uri" "$suite" "$components"
+      done
+  done
+}
+
+# subordinate_ids: the lines of /etc/subuid and /etc/subgid that sbuild's
+# and mmdebstrap's unshare mode need for the user who runs the release,
+# written where there is none, in a range no other line uses.
+subordinate_ids() {
+  local user file start
+  user=$(id -un)
+  for file in /etc/subuid /etc/subgid; do
+    if [ -e "$file" ] && grep "^$user:" "$file" >/dev/null; then continue; fi
+    start=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
+      "$(if [ -e "$file" ]; then echo "$file"; else echo /dev/null; fi)")
+    echo "$user:$start:65536" | as_root tee -a "$file" >/dev/null
+    echo "setup: wrote $user:$start:65536 into $file: sbuild's unshare mode maps the root's users there"
+  done
+}
+
+# make_root NAME SECURITY ARCH...: setup/roots/NAME.tar, a buildd root of
+# the machine's suite (with the security suite when SECURITY is yes) with
+# the foreign ARCHs added, and setup/roots/NAME.packages, a local package
+# repository of every package the root holds (fakeroot too, which sbuild
+# adds to every build's dependencies) and of the build dependencies of each
+# ARCH that can be installed in it, which NAME.archs lists. The root holds
+# a copy of that repository at $repository, and its apt reads only that,
+# as a file: source, its lists made here. (Inside the root, since sbuild's
+# unshared root may not enter the folder the tree is in.)
+make_root() {
+  local name=$1 security=$2 codename work arch own hooks=()
+  shift 2
+  own=$(dpkg --print-architecture)
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
+  at_exit+=("rm -rf $(printf %q "$work")")
+  mkdir -p "$work/source/debian" "$work/packages"
+  cp debian/control "$work/source/debian/"
+  machine_sources "$([ "$security" = yes ] && echo security)" >"$work/sources"
+  hooks+=(--customize-hook="mkdir -p \"\$1/tmp/lua-hosts\"")
+  hooks+=(--customize-hook="copy-in '$work/source/debian' /tmp/lua-hosts")
+  for arch in "$@"; do
+    [ "$arch" = "$own" ] || hooks+=(--customize-hook="chroot \"\$1\" dpkg --add-architecture $arch")
+  done
+  # shellcheck disable=SC2016  # $1 is the hook's: the root's path
+  hooks+=(--customize-hook='chroot "$1" apt-get update -q')
+  # Each architecture's build dependencies, and those sbuild adds to them
+  # (the compilers, and for a cross build the target's C and C++
+  # libraries), downloaded where they can be installed: the probe of what
+  # the mirror serves. A foreign architecture's C library is installed in
+  # the root beside its own, as part of the machine a cross build runs on:
+  # its installation checks the kernel's version, which reprotest varies.
+  hooks+=(--customize-hook="for arch in $*; do
+    if [ \$arch = $own ]; then a=; more='build-essential'; else
+      a=\"-a \$arch\"; more=\"crossbuild-essential-\$arch:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"; fi
+    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/build-dep-'\$arch 2>&1; } &&
+      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >>'$work/build-dep-'\$arch 2>&1 &&
+      chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/build-dep-'\$arch 2>&1
+    then echo \$arch >>'$work/archs'; fi; done")
+  hooks+=(--customize-hook="cp \"\$1\"/var/cache/apt/archives/*.deb '$work/packages/'")
+  hooks+=(--customize-hook="rm -rf \"\$1/tmp/lua-hosts\"; chroot \"\$1\" apt-get clean")
+  hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
+  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
+    echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
+    mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
+  as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
+    "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
+    { tail -n 30 "$work/log" >&2; exit 1; }
+  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  for arch in "$@"; do
+    grep -x "$arch" "$work/archs" >/dev/null ||
+      echo "setup: $arch: its build dependencies do not install in the $name root: $(grep '^E:' "$work/build-dep-$arch" | head -n 1)"
+  done
+  mkdir -p "$roots"
+  rm -rf "$roots/$name.packages"
+  mv "$work/packages" "$roots/$name.packages"
+  mv "$work/archs" "$roots/$name.archs"
+  mv "$work/$name.tar" "$roots/$name.tar"
+  rm -rf "$work"
+}
+
+# setup_roots: the subordinate IDs, and the roots: one from the machine's
+# sources, and, for the architectures whose build dependencies cannot be
+# installed there, one without the security suite.
+setup_roots() {
+  local arch missing=()
+  install_packages mmdebstrap sbuild uidmap dpkg-dev
+  subordinate_ids
+  [ -e "$roots/main.tar" ] || make_root main yes "${release_archs[@]}"
+  for arch in "${release_archs[@]}"; do
+    grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
+  done
+  [ "${#missing[@]}" -eq 0 ] || [ -e "$roots/plain.tar" ] || make_root plain no "${missing[@]}"
+  for arch in "${release_archs[@]}"; do root_of "$arch"; done
+}
+
+# root_of ARCH: sets root to the name of the first root whose build
+# dependencies of ARCH install; fails where there is none.
+root_of() {
+  local name
+  for name in main plain; do
+    if [ -e "$roots/$name.archs" ] && grep -x "$1" "$roots/$name.archs" >/dev/null; then
+      root=$name
+      return 0
+    fi
+  done
+  echo "dev.sh: no root of setup/roots builds $1: run ./dev.sh setup" >&2
+  exit 1
+}
+
+# sbuild_deb ARCH DIR: the binary packages of ARCH built by sbuild from the
+# source package in dist/, natively or with --host=ARCH, in a fresh copy of
+# its root, unshared, into DIR; apt neither updates nor upgrades, and reads
+# the root's own repository. The log is DIR/build.log. sbuild works in a
+# folder of its own that its unshared root may enter, whatever folder (or
+# file system) the tree is in.
+sbuild_deb() {
+  local arch=$1 dir=$2 codename host=() work status=0 dsc
+  dsc=lua-hosts_$(package_version).dsc
+  root_of "$arch"
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  [ "$arch" = "$(dpkg --print-architecture)" ] || host=(--host="$arch")
+  work=$(mktemp -d /var/tmp/lua-hosts-sbuild.XXXXXX)
+  at_exit+=("rm -rf $(printf %q "$work")")
+  chmod 755 "$work"
+  cp dist/lua-hosts_"$(project_version)".orig.tar.gz dist/lua-hosts_"$(package_version)".{debian.tar.xz,dsc} "$work/"
+  (cd "$work" && sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
+    --dist="$codename" "${host[@]}" --no-apt-update --no-apt-upgrade --no-apt-distupgrade \
+    --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-source-only-changes --nolog \
+    --build-dir="$work" "$dsc" >"$dir/build.log" 2>&1) || status=$?
+  find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.buildinfo' -o -name '*.changes' \) \
+    -exec mv -t "$dir" {} +
+  rm -rf "$work"
+  return "$status"
+}
