@@ -63,7 +63,7 @@ release_facts() {
 
 # Whether this is the top of a git clone, whose history a release reads.
 in_git_clone() {
-  [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]
+  [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]
 }
 
 # Every time stamp of a release: SOURCE_DATE_EPOCH from the environment
