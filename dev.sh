@@ -38,7 +38,8 @@ packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind
 clang_packages=(clang libclang-rt-dev)
 lint_packages=(git clang-format clang-tidy shellcheck groff-base)
 bench_packages=(time gnuplot-nox)
-release_packages=(file lintian devscripts zip unzip gnupg git debootstrap)
+release_packages=(file lintian blhc devscripts dpkg-dev sbuild mmdebstrap uidmap arch-test zip unzip gnupg git
+  autopkgtest piuparts qemu-user-static)
 reproduce_packages=(reprotest disorderfs faketime diffoscope-minimal git rsync)
 
 # Commands to run when dev.sh ends, however it ends, such as removing a
@@ -356,7 +357,7 @@ case "${1:-}" in
     printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
       xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
         2> >(grep -v "warnings generated" >&2)
-    shellcheck -x dev.sh dev/*.sh .ci/run bench/run.sh
+    shellcheck -x dev.sh dev/*.sh dev/release/binfmt.sh .ci/run bench/run.sh
     for page in build/man/*.1; do
       warnings=$(groff -ww -z -man "$page" 2>&1)
       [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }

@@ -109,14 +109,14 @@ build_deps() {
 }
 
 # setup_release: what the release builds and checks with: Debian's
-# packaging tools, the clean roots it builds in, the build dependencies for
-# a rebuild on this machine, and the Debian root the packages are installed
-# into.
+# packaging and testing tools, the clean roots it builds in, the testbeds
+# its packages are tested in, and the build dependencies for a rebuild on
+# this machine.
 setup_release() {
-  install_packages "${packages[@]}" dpkg-dev lintian blhc devscripts
+  install_packages "${packages[@]}" "${release_packages[@]}"
   setup_roots
+  setup_testbeds
   build_deps
-  setup_debian_root
 }
 
 # release_deb ARCH: the binary packages of ARCH built by sbuild from the
@@ -408,16 +408,6 @@ expect() {
   echo "release-test: $what: as expected"
 }
 
-# The Debian mirror that this machine's apt uses, and its release's name.
-debian_mirror() {
-  local f lists=()
-  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
-    [ -e "$f" ] && lists+=("$f")
-  done
-  sed -n -e 's/^URIs: *\([^ ]*\).*/\1/p' -e 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' \
-    "${lists[@]}" | grep -v security | sed -n 1p
-}
-
 # producers DEBUG ROOT: the DW_AT_producer, the compiler and its options, of
 # every unit in the debugging information file DEBUG, one a line; where
 # dwz moved the strings into a file of their own, it is read from ROOT, the
@@ -480,135 +470,73 @@ hardened() {
   echo "release-test: $deb: $(basename "$program") hardened"
 }
 
-# Every .deb unpacked, with its -dbgsym beside it: its Architecture field,
-# its programs of that machine, and, but for the two that are installed
-# into a Debian root, its programs run on the shipped examples (under
-# qemu-user where the machine differs).
-test_debs_unpacked() {
-  local arch deb dir program run id
-  install_packages devscripts lintian
-  for arch in "${release_archs[@]}"; do
-    deb=dist/lua-hosts_$(package_version)_$arch.deb
-    dir=$(mktemp -d)
-    dpkg-deb -x "$deb" "$dir"
-    dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$dir"
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
-      { echo "release-test: $deb: Architecture $(dpkg-deb -f "$deb" Architecture)" >&2; exit 1; }
-    for program in sumhost meanhost; do
-      readelf -h "$dir/usr/bin/$program" | grep "Machine: *$(platform linux "$arch" | sed -n 3p)\$" >/dev/null ||
-        { echo "release-test: $deb: $program is not for $arch" >&2; exit 1; }
-      id=$(readelf -n "$dir/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
-      [ -s "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
-        { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
-      hardened "$deb" "$dir/usr/bin/$program" "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-    done
-    if lintian --pedantic --fail-on none "$deb" | grep ': hardening-' >&2; then
-      echo "release-test: $deb: lintian finds it short of Debian's hardening" >&2
-      exit 1
-    fi
-    # The build machine's and those it runs natively are installed into a
-    # Debian root instead.
-    if [ "$arch" = "$(dpkg --print-architecture)" ] || [ -z "$(arch_runner "$arch")" ]; then
-      rm -rf "$dir"
-      continue
-    fi
-    read -r -a run <<<"$(arch_runner "$arch")"
-    cp examples/add.lua examples/avg.lua "$dir/"
-    (cd "$dir" && expect "$arch sumhost" sumhost "${run[@]}" ./usr/bin/sumhost)
-    (cd "$dir" && expect "$arch meanhost" meanhost "${run[@]}" ./usr/bin/meanhost)
-    rm -rf "$dir"
+# test_hardening ARCH: the .deb of ARCH unpacked, with its -dbgsym beside
+# it: each program hardened, its debugging information found by its build
+# ID.
+test_hardening() {
+  local arch=$1 deb dir program id
+  deb=dist/lua-hosts_$(package_version)_$arch.deb
+  temp_dir dir
+  dpkg-deb -x "$deb" "$dir"
+  dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$dir"
+  for program in sumhost meanhost; do
+    id=$(readelf -n "$dir/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
+    [ -s "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
+      { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
+    hardened "$deb" "$dir/usr/bin/$program" "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
   done
+  rm -rf "$dir"
 }
 
-# in_root ROOT COMMAND...: COMMAND inside the Debian root, with a plain
-# environment.
-in_root() {
-  local root=$1
-  shift
-  as_root chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
+# test_autopkgtest ARCH: autopkgtest runs the tests of the release's source
+# package (debian/tests) on the .deb of ARCH, in a fresh copy of a testbed
+# of setup/roots, offline. An architecture this machine runs is tested in
+# its own testbed, by all the tests; another, by the examples test, in the
+# build machine's testbed, where qemu-user runs its programs through a
+# binfmt_misc handler registered in a namespace of its own (dev/release/
+# binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
+# run. autopkgtest's output is kept in build-release-test/ARCH/.
+test_autopkgtest() {
+  local arch=$1 out testbed run=() tests=() status=0 conf
+  out=$PWD/build-release-test/$arch
+  rm -rf "$out"
+  mkdir -p "${out%/*}"
+  if runs_here "$arch"; then
+    testbed=$roots/testbed-$arch.tar.gz
+  else
+    testbed=$roots/testbed-$(dpkg --print-architecture).tar.gz
+    conf=/usr/lib/binfmt.d/$(platform linux "$arch" | sed -n 1p).conf
+    run=(as_root "$PWD/dev/release/binfmt.sh" "$conf" --)
+    tests=(--test-name=examples)
+  fi
+  [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
+  "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_$(package_version)_$arch.deb" \
+    "dist/lua-hosts_$(package_version).dsc" -- unshare --tarball "$testbed" >"$out.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 30 "$out.log" >&2
+    echo "release-test: autopkgtest of the $arch package: status $status; its output is in $out" >&2
+    exit 1
+  fi
+  echo "release-test: autopkgtest of the $arch package: $(sed -n '/@@@@ summary/,$ { /PASS/ { s/ .*//; p } }' \
+    "$out.log" | paste -sd ' ') passed in ${testbed##*/}"
 }
 
-# Every file of the root but apt's and dpkg's own records and logs.
-root_files() {
-  (cd "$1" && find . -xdev \( -path ./var/lib/dpkg -o -path ./var/lib/apt -o -path ./var/cache \
-    -o -path ./var/log -o -path ./proc -o -path ./tmp \) -prune -o -print | sort)
-}
-
-# The architectures whose programs this machine runs as they are.
-native_archs() {
-  local arch
-  for arch in "${release_archs[@]}"; do
-    [ "$(platform linux "$arch" | sed -n 1p)" = - ] && echo "$arch"
-  done
-}
-
-# setup_debian_root: a minimal root of the machine's Debian release, with
-# the Lua library of each architecture it runs natively, made once into
-# setup/debian-root.tar, so that packages can be installed into a fresh
-# copy of it with no network.
-setup_debian_root() {
-  local tarball=$setup/debian-root.tar root mirror codename arch libraries=()
-  [ -e "$tarball" ] && return 0
-  install_packages debootstrap
-  mirror=$(debian_mirror)
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  root=$(mktemp -d /var/tmp/release-root.XXXXXX)
-  as_root debootstrap --variant=minbase "$codename" "$root" "$mirror" >"$root.log" 2>&1 ||
-    { tail -n 20 "$root.log" >&2; rm -rf "$root" "$root.log"; exit 1; }
-  rm -f "$root.log"
-  cp /etc/resolv.conf "$root/etc/"
-  for arch in $(native_archs); do
-    [ "$arch" = "$(dpkg --print-architecture)" ] || in_root "$root" dpkg --add-architecture "$arch"
-    libraries+=("liblua5.1-0:$arch")
-  done
-  in_root "$root" apt-get update -q >/dev/null
-  in_root "$root" apt-get install -y -q "${libraries[@]}" >/dev/null
-  in_root "$root" apt-get clean
-  mkdir -p "$setup"
-  tar -C "$root" -cf "$tarball.new" .
-  mv "$tarball.new" "$tarball"
-  rm -rf "$root"
-}
-
-# The packages this machine runs natively installed with apt into a fresh
-# copy of that root, all but its own through multiarch: the programs on
-# PATH, the man pages there, the exact output in a folder holding the
-# shipped examples; and apt's removal leaves nothing of them behind. Their
-# Lua library is there already, so apt fetches nothing; that the package
-# depends on it is checked from its control file.
-test_debs_installed() {
-  setup_debian_root
-  local root arch deb
-  root=$(mktemp -d /var/tmp/release-root.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$root")")
-  tar -C "$root" -xf "$setup/debian-root.tar"
-  for arch in $(native_archs); do
-    deb=lua-hosts_$(package_version)_$arch.deb
-    dpkg-deb -f "dist/$deb" Depends | grep -E '(^|, )liblua5\.1-0( |,|$)' >/dev/null ||
-      { echo "release-test: $deb does not depend on liblua5.1-0" >&2; exit 1; }
-    cp "dist/$deb" "$root/tmp/"
-    root_files "$root" >"$root/tmp/before"
-    in_root "$root" apt-get install -y -q "/tmp/$deb" >/dev/null
-    for program in sumhost meanhost; do
-      [ "$(in_root "$root" sh -c "command -v $program")" = "/usr/bin/$program" ] ||
-        { echo "release-test: $deb: $program is not on PATH" >&2; exit 1; }
-      [ -s "$root/usr/share/man/man1/$program.1.gz" ] ||
-        { echo "release-test: $deb: no man page for $program" >&2; exit 1; }
-    done
-    in_root "$root" sh -c 'rm -rf /tmp/run && mkdir /tmp/run &&
-      cp /usr/share/doc/lua-hosts/examples/*.lua /tmp/run/'
-    expect "installed $arch sumhost" sumhost in_root "$root" sh -c 'cd /tmp/run && sumhost'
-    expect "installed $arch meanhost" meanhost in_root "$root" sh -c 'cd /tmp/run && meanhost'
-    in_root "$root" dpkg-query -L lua-hosts >"$root/tmp/owned"
-    in_root "$root" apt-get remove -y -q lua-hosts >/dev/null
-    root_files "$root" >"$root/tmp/after"
-    # Whatever the package put there is gone; a folder that was there before
-    # stays.
-    comm -23 "$root/tmp/after" "$root/tmp/before" | sed 's/^\.//' | grep -xF -f "$root/tmp/owned" >&2 &&
-      { echo "release-test: $deb: its removal left these behind" >&2; exit 1; }
-    echo "release-test: $deb: installed, run and removed without a trace"
-  done
-  rm -rf "$root"
+# test_piuparts ARCH: piuparts installs the .deb of ARCH, an architecture
+# this machine runs, into a fresh copy of its testbed, removes and purges
+# it, and fails on anything left behind, offline.
+test_piuparts() {
+  local arch=$1 log status=0
+  log=$PWD/build-release-test/piuparts-$arch.log
+  mkdir -p "${log%/*}"
+  as_root piuparts --basetgz="$roots/testbed-$arch.tar.gz" --keep-sources-list --no-eatmydata \
+    --no-upgrade-test -d "$(. /etc/os-release && echo "$VERSION_CODENAME")" \
+    "dist/lua-hosts_$(package_version)_$arch.deb" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 30 "$log" >&2
+    echo "release-test: piuparts on the $arch package: status $status; its log is $log" >&2
+    exit 1
+  fi
+  echo "release-test: piuparts installed, removed and purged the $arch package: $(tail -n 1 "$log")"
 }
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex
@@ -692,22 +620,27 @@ test_source_package() {
   rm -rf "$dir"
 }
 
-# release_test [PART...]: all the checks, or those named: unpacked,
-# installed, zips, source (the source package).
+# release_test [PART...]: all the checks, or those named: hardening,
+# autopkgtest and piuparts (of each architecture's package, piuparts of
+# those this machine runs), zips, source (the source package).
 release_test() {
   export LC_ALL=C
   examples=$PWD/examples
-  local part parts=("$@")
-  [ $# -gt 0 ] || parts=(unpacked installed zips source)
+  local part parts=("$@") arch list native
+  [ $# -gt 0 ] || parts=(hardening autopkgtest piuparts zips source)
   (cd dist && sha256sum --check --quiet SHA256SUMS)
   test_signature
+  list=$(archs_that_run native)
+  mapfile -t native <<<"$list"
+  [ -n "${native[0]}" ] || { echo "release-test: this machine runs none of the release's architectures" >&2; exit 1; }
   for part in "${parts[@]}"; do
     case $part in
-      unpacked) test_debs_unpacked ;;
-      installed) test_debs_installed ;;
+      hardening) for arch in "${release_archs[@]}"; do test_hardening "$arch"; done ;;
+      autopkgtest) for arch in "${release_archs[@]}"; do test_autopkgtest "$arch"; done ;;
+      piuparts) for arch in "${native[@]}"; do test_piuparts "$arch"; done ;;
       zips) test_zips ;;
       source) test_source_package ;;
-      *) echo "dev.sh: release-test checks unpacked, installed, zips or source" >&2; exit 2 ;;
+      *) echo "dev.sh: release-test checks hardening, autopkgtest, piuparts, zips or source" >&2; exit 2 ;;
     esac
   done
 }

@@ -2,8 +2,8 @@
 # The clean roots the release builds in, sourced by dev/release.sh: made
 # once by mmdebstrap from the machine's own apt sources, each holding a
 # local package repository of every package it and the builds install, so
-# that sbuild then builds offline. It uses as_root,
-# setup, release_archs, debian_mirror and install_packages.
+# that sbuild then builds offline; and the testbeds that its packages
+# are tested in. It uses as_root, setup, release_archs and at_exit.
 
 roots=$setup/roots
 repository=/srv/lua-hosts-packages  # the local repository, in each root
@@ -38,18 +38,20 @@ machine_sources() {
   done
 }
 
-# subordinate_ids: the lines of /etc/subuid and /etc/subgid that sbuild's
-# and mmdebstrap's unshare mode need for the user who runs the release,
-# written where there is none, in a range no other line uses.
+# subordinate_ids: the lines of /etc/subuid and /etc/subgid that the unshare
+# modes of sbuild, mmdebstrap and autopkgtest need for the user who runs
+# the release, and for root, who runs autopkgtest where binfmt_misc is
+# private, written where there are none, in ranges no other line uses.
 subordinate_ids() {
   local user file start
-  user=$(id -un)
-  for file in /etc/subuid /etc/subgid; do
-    if [ -e "$file" ] && grep "^$user:" "$file" >/dev/null; then continue; fi
-    start=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
-      "$(if [ -e "$file" ]; then echo "$file"; else echo /dev/null; fi)")
-    echo "$user:$start:65536" | as_root tee -a "$file" >/dev/null
-    echo "setup: wrote $user:$start:65536 into $file: sbuild's unshare mode maps the root's users there"
+  for user in $(id -un) root; do
+    for file in /etc/subuid /etc/subgid; do
+      if [ -e "$file" ] && grep "^$user:" "$file" >/dev/null; then continue; fi
+      start=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
+        "$(if [ -e "$file" ]; then echo "$file"; else echo /dev/null; fi)")
+      echo "$user:$start:65536" | as_root tee -a "$file" >/dev/null
+      echo "setup: wrote $user:$start:65536 into $file: the unshare modes map a root's users there"
+    done
   done
 }
 
@@ -92,12 +94,8 @@ make_root() {
       chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >>'$work/build-dep-'\$arch 2>&1 &&
       chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/build-dep-'\$arch 2>&1
     then echo \$arch >>'$work/archs'; fi; done")
-  hooks+=(--customize-hook="cp \"\$1\"/var/cache/apt/archives/*.deb '$work/packages/'")
-  hooks+=(--customize-hook="rm -rf \"\$1/tmp/lua-hosts\"; chroot \"\$1\" apt-get clean")
-  hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
-  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
-    echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
-    mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
+  hooks+=(--customize-hook="rm -rf \"\$1/tmp/lua-hosts\"")
+  repository_hooks "$work"
   as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; exit 1; }
@@ -114,12 +112,25 @@ make_root() {
   rm -rf "$work"
 }
 
+# repository_hooks WORK: into the array hooks, mmdebstrap's hooks that make
+# WORK/packages a local package repository of every package the root holds
+# or has downloaded, copy it into the root at $repository, and leave the
+# root's apt reading that alone, as a file: source, its lists made.
+repository_hooks() {
+  local work=$1
+  hooks+=(--customize-hook="cp \"\$1\"/var/cache/apt/archives/*.deb '$work/packages/'")
+  hooks+=(--customize-hook="chroot \"\$1\" apt-get clean")
+  hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
+  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
+    echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
+    mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
+}
+
 # setup_roots: the subordinate IDs, and the roots: one from the machine's
 # sources, and, for the architectures whose build dependencies cannot be
 # installed there, one without the security suite.
 setup_roots() {
   local arch missing=()
-  install_packages mmdebstrap sbuild uidmap dpkg-dev
   subordinate_ids
   [ -e "$roots/main.tar" ] || make_root main yes "${release_archs[@]}"
   for arch in "${release_archs[@]}"; do
@@ -167,4 +178,86 @@ sbuild_deb() {
     -exec mv -t "$dir" {} +
   rm -rf "$work"
   return "$status"
+}
+
+# test_deps: the packages that the tests of debian/tests/control depend on,
+# but the package under test, one a line.
+test_deps() {
+  local deps
+  deps=$(awk '/^[^ \t]/ { on = /^Depends:/; sub(/^Depends:/, "") } on { print }' debian/tests/control) ||
+    exit 1
+  tr ',' '\n' <<<"$deps" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' |
+    grep -vx -e '' -e @ -e lua-hosts | sort -u
+}
+
+# runs_here ARCH: whether this machine runs ARCH's programs as they are,
+# with no emulator, as arch-test finds; fails where it cannot tell.
+runs_here() {
+  local status=0
+  arch-test -n "$1" >/dev/null 2>&1 || status=$?
+  case $status in
+    0) return 0 ;;
+    1) return 1 ;;
+    *) echo "dev.sh: arch-test cannot tell whether $1 runs here (status $status)" >&2; exit 1 ;;
+  esac
+}
+
+# Of the release's architectures, those this machine runs as they are
+# (native), or only under qemu-user (foreign), one a line.
+archs_that_run() {
+  local arch
+  for arch in "${release_archs[@]}"; do
+    if runs_here "$arch"; then [ "$1" = native ] && echo "$arch"; else [ "$1" = foreign ] && echo "$arch"; fi
+  done
+  return 0
+}
+
+# make_testbed ARCH [FOREIGN...]: setup/roots/testbed-ARCH.tar.gz, a minimal
+# root of ARCH, which this machine runs, from the machine's sources less
+# the security suite (whose packages not every architecture's part of a
+# mirror holds), with the FOREIGN architectures added; its apt reads only
+# a local repository in the root, of what the package's tests (and
+# autopkgtest itself) depend on in ARCH and of the Lua and C++ libraries of
+# each FOREIGN architecture, with what they depend on. autopkgtest tests
+# the package in a fresh copy of it, and piuparts installs and removes it
+# there.
+make_testbed() {
+  local arch=$1 work hooks=() foreign wants
+  shift
+  work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
+  at_exit+=("rm -rf $(printf %q "$work")")
+  mkdir -p "$work/packages"
+  machine_sources >"$work/sources"
+  # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
+  # packages under test
+  wants="$(test_deps | paste -sd ' ') dpkg-dev apt-utils"
+  for foreign in "$@"; do
+    hooks+=(--customize-hook="chroot \"\$1\" dpkg --add-architecture $foreign")
+    wants+=" liblua5.1-0:$foreign libstdc++6:$foreign"
+  done
+  # shellcheck disable=SC2016  # $1 is the hook's: the root's path
+  hooks+=(--customize-hook='chroot "$1" apt-get update -q')
+  hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
+  repository_hooks "$work"
+  as_root mmdebstrap --variant=minbase --arch="$arch" --skip=essential/unlink,cleanup/apt \
+    "${hooks[@]}" "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$work/testbed.tar.gz" - \
+    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+  mkdir -p "$roots"
+  mv "$work/testbed.tar.gz" "$roots/testbed-$arch.tar.gz"
+  rm -rf "$work"
+  echo "setup: $roots/testbed-$arch.tar.gz made"
+}
+
+# setup_testbeds: a testbed for each architecture that this machine runs,
+# the foreign ones added to the build machine's.
+setup_testbeds() {
+  local arch own list foreign
+  own=$(dpkg --print-architecture)
+  list=$(archs_that_run foreign)
+  mapfile -t foreign < <(printf '%s' "$list")
+  list=$(archs_that_run native)
+  for arch in $list; do
+    [ -e "$roots/testbed-$arch.tar.gz" ] && continue
+    if [ "$arch" = "$own" ]; then make_testbed "$arch" "${foreign[@]}"; else make_testbed "$arch"; fi
+  done
 }
