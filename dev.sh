@@ -22,7 +22,8 @@
 #                      the .debs built from it for each Linux architecture, a zip for
 #                      each Windows target, SHA256SUMS
 #   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
-#                      (PART: unpacked, installed, zips, source; all by default)
+#                      (PART: hardening, autopkgtest, piuparts, zips, source; all by
+#                      default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 #   ./dev.sh docs      remake what the docs show of the suite's tables of cases
@@ -236,7 +237,7 @@ setup_apicheck() {
 
 # Everything that any command fetches: the packages of every stage, Lua's
 # source and its builds, each architecture's and each Windows target's
-# libraries, and the Debian root the release is installed into.
+# libraries, and the roots the release is built and tested in.
 setup_all() {
   local arch target
   install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" \

@@ -474,18 +474,18 @@ hardened() {
 # it: each program hardened, its debugging information found by its build
 # ID.
 test_hardening() {
-  local arch=$1 deb dir program id
+  local arch=$1 deb unpacked program id
   deb=dist/lua-hosts_$(package_version)_$arch.deb
-  temp_dir dir
-  dpkg-deb -x "$deb" "$dir"
-  dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$dir"
+  temp_dir unpacked
+  dpkg-deb -x "$deb" "$unpacked"
+  dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$unpacked"
   for program in sumhost meanhost; do
-    id=$(readelf -n "$dir/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
-    [ -s "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
+    id=$(readelf -n "$unpacked/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
+    [ -s "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
       { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
-    hardened "$deb" "$dir/usr/bin/$program" "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    hardened "$deb" "$unpacked/usr/bin/$program" "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
   done
-  rm -rf "$dir"
+  rm -rf "$unpacked"
 }
 
 # test_autopkgtest ARCH: autopkgtest runs the tests of the release's source
@@ -497,7 +497,7 @@ test_hardening() {
 # binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
 # run. autopkgtest's output is kept in build-release-test/ARCH/.
 test_autopkgtest() {
-  local arch=$1 out testbed run=() tests=() status=0 conf
+  local arch=$1 out testbed run=() tests=() status=0 conf want got
   out=$PWD/build-release-test/$arch
   rm -rf "$out"
   mkdir -p "${out%/*}"
@@ -517,8 +517,14 @@ test_autopkgtest() {
     echo "release-test: autopkgtest of the $arch package: status $status; its output is in $out" >&2
     exit 1
   fi
-  echo "release-test: autopkgtest of the $arch package: $(sed -n '/@@@@ summary/,$ { /PASS/ { s/ .*//; p } }' \
-    "$out.log" | paste -sd ' ') passed in ${testbed##*/}"
+  # Every test meant to run has its line of PASS in the summary.
+  want=$(if [ ${#tests[@]} -eq 0 ]; then sed -n 's/^Tests: *//p' debian/tests/control; else echo examples; fi)
+  got=$(awk '$2 == "PASS" { print $1 }' "$out/summary")
+  if [ -z "$want" ] || [ "$got" != "$want" ]; then
+    echo "release-test: autopkgtest of the $arch package passed '$got', not '$want'" >&2
+    exit 1
+  fi
+  echo "release-test: autopkgtest of the $arch package: $(paste -sd ' ' <<<"$got") passed in ${testbed##*/}"
 }
 
 # test_piuparts ARCH: piuparts installs the .deb of ARCH, an architecture
@@ -536,7 +542,9 @@ test_piuparts() {
     echo "release-test: piuparts on the $arch package: status $status; its log is $log" >&2
     exit 1
   fi
-  echo "release-test: piuparts installed, removed and purged the $arch package: $(tail -n 1 "$log")"
+  grep 'INFO: PASS: All tests\.$' "$log" >/dev/null ||
+    { echo "release-test: piuparts on the $arch package did not pass all its tests; its log is $log" >&2; exit 1; }
+  echo "release-test: piuparts on the $arch package: $(sed -n 's/.*INFO: PASS: //p' "$log" | paste -sd ' ')"
 }
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex
