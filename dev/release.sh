@@ -675,8 +675,8 @@ reproduce() {
   mkdir -p "$work/control/source-root/dist"
   cp dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS "$work/control/source-root/dist/"
   git clone -q . "$work/tree"
-  # The release needs all of set-up's work but the Debian root.
-  [ -d setup ] && rsync -a --exclude=/debian-root.tar setup "$work/tree/"
+  # The release needs all of set-up's work but the testbeds.
+  [ -d setup ] && rsync -a --exclude='/setup/roots/testbed-*' setup "$work/tree/"
   if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
     --store-dir="$store" --control-build="$work/control" \
     'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
