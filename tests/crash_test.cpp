@@ -8,21 +8,10 @@
 #include <ostream>
 #include <string>
 
+#include "build_kind.h"
 #include "runner.h"
 
 namespace {
-
-#ifdef HOST_LUA_API_CHECKS
-constexpr bool kApiChecks = true;
-#else
-constexpr bool kApiChecks = false;
-#endif
-
-#ifdef UNDER_SANITIZERS
-constexpr bool kSanitizers = true;
-#else
-constexpr bool kSanitizers = false;
-#endif
 
 struct Crash {
   const char *name;

@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "build_kind.h"
 
-#ifdef HOST_LUA_API_CHECKS
-constexpr bool kApiChecks = true;
-#else
-constexpr bool kApiChecks = false;
-#endif
+namespace {
 
 // The assertions of lapi.c that the probes expect.
 const char kPushPastTheTop[] = "Assertion `L->top < L->ci->top' failed";
