@@ -497,7 +497,7 @@ test_hardening() {
 # binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
 # run. autopkgtest's output is kept in build-release-test/ARCH/.
 test_autopkgtest() {
-  local arch=$1 out testbed run=() tests=() status=0 conf want got
+  local arch=$1 out testbed run=() tests=() status=0 conf want got link
   out=$PWD/build-release-test/$arch
   rm -rf "$out"
   mkdir -p "${out%/*}"
@@ -510,8 +510,14 @@ test_autopkgtest() {
     tests=(--test-name=examples)
   fi
   [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
+  # autopkgtest-virt-unshare splits the tarball's path at spaces.
+  link=$(mktemp -d /var/tmp/lua-hosts-testbed.XXXXXX)
+  at_exit+=("rm -rf $(printf %q "$link")")
+  ln -s "$testbed" "$link/testbed.tar.gz"
   "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_$(package_version)_$arch.deb" \
-    "dist/lua-hosts_$(package_version).dsc" -- unshare --tarball "$testbed" >"$out.log" 2>&1 || status=$?
+    "dist/lua-hosts_$(package_version).dsc" -- unshare --tarball "$link/testbed.tar.gz" >"$out.log" 2>&1 ||
+    status=$?
+  rm -rf "$link"
   if [ "$status" -ne 0 ]; then
     tail -n 30 "$out.log" >&2
     echo "release-test: autopkgtest of the $arch package: status $status; its output is in $out" >&2
