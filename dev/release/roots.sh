@@ -43,7 +43,7 @@ machine_sources() {
 # the release, and for root, who runs autopkgtest where binfmt_misc is
 # private, written where there are none, in ranges no other line uses.
 subordinate_ids() {
-  local user file start
+  local user file start lines
   for user in $(id -un) root; do
     for file in /etc/subuid /etc/subgid; do
       if [ -e "$file" ] && grep "^$user:" "$file" >/dev/null; then continue; fi
@@ -52,6 +52,15 @@ subordinate_ids() {
       echo "$user:$start:65536" | as_root tee -a "$file" >/dev/null
       echo "setup: wrote $user:$start:65536 into $file: the unshare modes map a root's users there"
     done
+  done
+  # util-linux 2.38's unshare --map-auto, run by root, takes the first line
+  # of the file, whoever it names: root's line goes first.
+  for file in /etc/subuid /etc/subgid; do
+    lines=$(grep -v '^root:' "$file") || true
+    [ "$(sed -n 1p "$file")" = "$(grep -m 1 '^root:' "$file")" ] && continue
+    { grep '^root:' "$file"; [ -z "$lines" ] || echo "$lines"; } | as_root tee "$file.new" >/dev/null
+    as_root mv "$file.new" "$file"
+    echo "setup: root's line put first in $file, where unshare --map-auto, run by root, reads it"
   done
 }
 
