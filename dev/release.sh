@@ -506,7 +506,7 @@ test_autopkgtest() {
   else
     testbed=$roots/testbed-$(dpkg --print-architecture).tar.gz
     conf=/usr/lib/binfmt.d/$(platform linux "$arch" | sed -n 1p).conf
-    run=(as_root "$PWD/dev/release/binfmt.sh" "$conf" --)
+    run=(as_root "$PWD/dev/release/binfmt.sh" "$(id -u):$(id -g)" "$conf" --)
     tests=(--test-name=examples)
   fi
   [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }

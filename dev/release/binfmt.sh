@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# binfmt.sh CONF... -- COMMAND...: COMMAND, as root, in a user namespace of
-# its own that maps every user and group ID onto itself, and a mount
-# namespace in which binfmt_misc is mounted afresh: there, and there alone,
-# the handlers of the binfmt.d files CONF (qemu-user's) are registered; the
-# machine's own handlers are left as they are. It needs root, and a kernel
-# that gives each user namespace a binfmt_misc of its own (Linux 6.7 and
-# later).
+# binfmt.sh UID:GID CONF... -- COMMAND...: COMMAND, as the user UID of group
+# GID, in a user namespace of its own that maps every user and group ID
+# onto itself, and a mount namespace in which binfmt_misc is mounted
+# afresh: there, and there alone, the handlers of the binfmt.d files CONF
+# (qemu-user's) are registered; the machine's own handlers are left as
+# they are. It needs root, and a kernel that gives each user namespace a
+# binfmt_misc of its own (Linux 6.7 and later).
 set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: binfmt.sh UID:GID CONF... -- COMMAND..." >&2; exit 2; }
+user=$1
+shift
 confs=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do confs+=("$1"); shift; done
-[ $# -gt 1 ] || { echo "usage: binfmt.sh CONF... -- COMMAND..." >&2; exit 2; }
+[ $# -gt 1 ] || { echo "usage: binfmt.sh UID:GID CONF... -- COMMAND..." >&2; exit 2; }
 shift
 for conf in "${confs[@]}"; do
   [ -s "$conf" ] || { echo "binfmt.sh: no handler in $conf" >&2; exit 1; }
@@ -23,15 +26,16 @@ mkfifo "$work/go"
 unshare --user --mount bash -c '
   set -eu
   read -r _ <"$1"
-  n=$2
-  shift 2
+  uid=${2%:*} gid=${2#*:} n=$3
+  shift 3
   mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   while [ "$n" -gt 0 ]; do
     cat "$1" >/proc/sys/fs/binfmt_misc/register
     shift
     n=$((n - 1))
   done
-  exec "$@"' binfmt "$work/go" "${#confs[@]}" "${confs[@]}" "$@" &
+  [ "$uid" -eq 0 ] || exec setpriv --reuid="$uid" --regid="$gid" --init-groups "$@"
+  exec "$@"' binfmt "$work/go" "$user" "${#confs[@]}" "${confs[@]}" "$@" &
 child=$!
 own=$(readlink /proc/self/ns/user)
 while kill -0 "$child" 2>/dev/null && [ "$(readlink "/proc/$child/ns/user")" = "$own" ]; do sleep 0.05; done
