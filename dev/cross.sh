@@ -19,14 +19,16 @@ cross_arch() {
     echo "dev.sh: no such architecture: $1 ($(cross_archs | paste -sd ' '))" >&2
     exit 2
   fi
+  # The exits are explicit, since runs_here calls this in a condition,
+  # where set -e does not hold.
   { read -r a_qemu; read -r a_packages; } <<<"$fields"
-  a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) || exit 1
   a_compiler=g++-${a_triplet//_/-}
   # What apt says goes to standard error: the callers of arch_runner read
   # its standard output.
-  install_packages cmake "$a_compiler" >&2
+  install_packages cmake "$a_compiler" >&2 || exit 1
   local answer
-  answer=$(runs_natively "$a_triplet")
+  answer=$(runs_natively "$a_triplet") || exit 1
   if [ "$answer" = native ]; then
     a_runner=-
   elif [ "$a_qemu" = - ]; then
@@ -39,7 +41,8 @@ cross_arch() {
 }
 
 # runs_here ARCH: succeeds where the build machine runs ARCH's programs as
-# they are: its own architecture, and those the probe finds it runs.
+# they are: its own architecture, and those the probe finds it runs; fails
+# where it does not, and exits where the probe could not say.
 runs_here() {
   [ "$1" = "$(dpkg --print-architecture)" ] && return 0
   cross_arch "$1"
