@@ -116,16 +116,18 @@ unpacked_libraries() {
   rm -rf "$dir/debs"
 }
 
-# arch_runner ARCH: the command that runs a program of ARCH here, as words
-# on one line; empty where it runs as it is. Where its packages are
-# unpacked, its C library is the cross compiler's and its Lua library the
-# unpacked one.
+# arch_runner ARCH: the command that runs a program of ARCH here, one word
+# a line, since a word may hold spaces (read it with mapfile); nothing
+# where it runs as it is. Where its packages are unpacked, its C library is
+# the cross compiler's and its Lua library the unpacked one.
 arch_runner() {
   cross_arch "$1"
   [ "$a_runner" = - ] && return 0
   if [ "$a_packages" = unpacked ]; then
-    echo "env LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
-      "$a_runner -L /usr/$a_triplet"
+    local multiarch
+    multiarch=$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    printf '%s\n' env "LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$multiarch" \
+      "$a_runner" -L "/usr/$a_triplet"
   else
     echo "$a_runner"
   fi
