@@ -6,32 +6,47 @@
 # platform, platforms, setup, build, run_tests and memcheck from dev.sh.
 
 # cross_arch ARCH: fails unless ARCH is a Linux architecture of the table
-# other than the build machine's; sets a_triplet (the GNU triplet),
-# a_compiler (the package of its cross compiler, by Debian's name, whose
-# hyphens stand for the triplet's underscores), a_qemu (its qemu-user
-# program, or -), a_runner (a_qemu, or - where the build machine runs its
-# programs itself, which a program built by the cross compiler shows once
-# that is installed) and a_packages (multiarch or unpacked).
+# other than the build machine's; installs its cross compiler, where it is
+# missing, for the probe; sets a_triplet (the GNU triplet), a_compiler (the
+# package of that compiler, by Debian's name, whose hyphens stand for the
+# triplet's underscores), a_qemu (its qemu-user program, or - where the
+# table names none), a_runner (a_qemu, or - where the probe finds that the
+# build machine runs ARCH's programs itself) and a_packages (multiarch or
+# unpacked).
 cross_arch() {
   local fields
   if [ "$1" = "$(dpkg --print-architecture)" ] || ! fields=$(platform linux "$1"); then
     echo "dev.sh: no such architecture: $1 ($(cross_archs | paste -sd ' '))" >&2
     exit 2
   fi
+  # The exits are explicit, since runs_here calls this in a condition,
+  # where set -e does not hold.
   { read -r a_qemu; read -r a_packages; } <<<"$fields"
-  a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) || exit 1
   a_compiler=g++-${a_triplet//_/-}
-  a_runner=$a_qemu
-  command -v "$a_triplet-gcc" >/dev/null || return 0
+  # What apt says goes to standard error: the callers of arch_runner read
+  # its standard output.
+  install_packages cmake "$a_compiler" >&2 || exit 1
   local answer
-  answer=$(runs_natively "$a_triplet")
+  answer=$(runs_natively "$a_triplet") || exit 1
   if [ "$answer" = native ]; then
     a_runner=-
   elif [ "$a_qemu" = - ]; then
     echo "dev.sh: this machine cannot run $1's programs, and cmake/platforms.txt names" \
       "no qemu-user program for it" >&2
     exit 1
+  else
+    a_runner=$a_qemu
   fi
+}
+
+# runs_here ARCH: succeeds where the build machine runs ARCH's programs as
+# they are: its own architecture, and those the probe finds it runs; fails
+# where it does not, and exits where the probe could not say.
+runs_here() {
+  [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+  cross_arch "$1"
+  [ "$a_runner" = - ]
 }
 
 # runs_natively TRIPLET: native or foreign, as cmake/native.cmake's probe
@@ -59,8 +74,7 @@ cross_archs() {
 setup_arch() {
   local arch=$1 root=$setup/$1/sysroot
   cross_arch "$arch"
-  install_packages "${packages[@]}" "$a_compiler"
-  cross_arch "$arch" # now that the probe can be built
+  install_packages "${packages[@]}"
   local unpack=(lua5.1) extra=(qemu-user)
   [ "$a_runner" = - ] && extra=("libasan8:$arch" "libubsan1:$arch" valgrind "libc6-dbg:$arch")
   if [ "$a_packages" = unpacked ]; then
@@ -102,16 +116,18 @@ unpacked_libraries() {
   rm -rf "$dir/debs"
 }
 
-# arch_runner ARCH: the command that runs a program of ARCH here, as words
-# on one line; empty where it runs as it is. Where its packages are
-# unpacked, its C library is the cross compiler's and its Lua library the
-# unpacked one.
+# arch_runner ARCH: the command that runs a program of ARCH here, one word
+# a line, since a word may hold spaces (read it with mapfile); nothing
+# where it runs as it is. Where its packages are unpacked, its C library is
+# the cross compiler's and its Lua library the unpacked one.
 arch_runner() {
   cross_arch "$1"
   [ "$a_runner" = - ] && return 0
   if [ "$a_packages" = unpacked ]; then
-    echo "env LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
-      "$a_runner -L /usr/$a_triplet"
+    local multiarch
+    multiarch=$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    printf '%s\n' env "LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$multiarch" \
+      "$a_runner" -L "/usr/$a_triplet"
   else
     echo "$a_runner"
   fi

@@ -102,10 +102,25 @@ RunResult run_strace(const Scenario &s, std::vector<std::string> args) {
   return run_in(dir, STRACE_PATH, opts);
 }
 
+// The line of strace -V that names the optional features this strace was
+// built with, or "" where it prints none. Without "stack-trace=" among
+// them, -k refuses to start: Debian's i386 strace is built so.
+std::string strace_features() {
+  TempDir dir;
+  RunOptions opts = RunOptions().with_args({"-V"}).unwrapped();
+  opts.emulator = "";
+  RunResult r = run_in(dir, STRACE_PATH, opts);
+  const std::string key = "Optional features enabled:";
+  size_t at = r.out.find(key);
+  if (r.status != 0 || at == std::string::npos) return "";
+  return r.out.substr(at, r.out.find('\n', at) - at);
+}
+
 // The untouched run, traced with a stack for every call. A call is the
 // program's own when its stack passes through the program's file, which
 // holds main and the interpreter; the dynamic loader's start-up does not.
-std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stacks_seen) {
+std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stacks_seen,
+                            bool &unwinding_failed) {
   TempDir trace_dir;
   std::string trace = trace_dir.file("trace");
   untouched = run_strace(s, {"-k", "-qq", "-o", trace});
@@ -113,11 +128,14 @@ std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stack
   std::map<std::string, int> seen;
   std::vector<Call> calls;
   stacks_seen = false;
+  unwinding_failed = false;
   std::istringstream lines(read_file(trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(" > ", 0) == 0) {  // a frame of the last call's stack
-      // A 32-bit program's frames say only "unexpected_backtracing_error".
+      // Where strace cannot unwind the program (a 64-bit strace, a 32-bit
+      // program), each frame says only "unexpected_backtracing_error".
       if (line.find('/') != std::string::npos) stacks_seen = true;
+      if (line.find("unexpected_backtracing_error") != std::string::npos) unwinding_failed = true;
       if (!calls.empty() && line.find(program) != std::string::npos) calls.back().own = true;
       continue;
     }
@@ -171,18 +189,28 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
     GTEST_SKIP() << "strace would trace " << HOST_EMULATOR << ", not the program it emulates";
   ASSERT_STRNE(STRACE_PATH, "") << "strace was not found at configure time";
   const Scenario &s = GetParam();
+  // Asked of the strace found, when the test runs.
+  const std::string features = strace_features();
+  ASSERT_NE(features, "") << "strace -V named no optional features";
+  if (features.find(" stack-trace=") == std::string::npos)
+    GTEST_SKIP() << "this strace cannot show stacks (-k), so the program's own calls cannot be "
+                    "told from the dynamic loader's: strace -V says '"
+                 << features << "'";
 
   RunResult untouched;
-  bool stacks_seen = false;
-  std::vector<Call> calls = own_calls(s, untouched, stacks_seen);
+  bool stacks_seen = false, unwinding_failed = false;
+  std::vector<Call> calls = own_calls(s, untouched, stacks_seen, unwinding_failed);
   ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
   if (!stacks_seen) {
-    // strace 6.1 unwinds no 32-bit process; on x86-64 it always can.
+    // A 64-bit strace unwinds no 32-bit process; an x86-64 one always
+    // unwinds an x86-64 program.
 #ifdef __x86_64__
     FAIL() << "strace -k showed no stack for a native x86-64 program";
 #else
-    GTEST_SKIP() << "strace -k shows no stack for this program, so its own calls cannot be "
-                    "told from the dynamic loader's";
+    if (!unwinding_failed) FAIL() << "strace -k showed no stack, and no failure to unwind one";
+    GTEST_SKIP() << "strace -k cannot unwind this program: each frame says only "
+                    "'unexpected_backtracing_error', so its own calls cannot be told from the "
+                    "dynamic loader's";
 #endif
   }
   ASSERT_FALSE(calls.empty());
