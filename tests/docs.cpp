@@ -158,7 +158,7 @@ std::string regex_escaped(const std::string &s) {
 }
 
 std::vector<Region> regions() {
-  const ScriptCase &mean_example = case_named(meanhost_cases(), "PrintsResults");
+  const ScriptCase mean_example = case_named(meanhost_cases(), "PrintsResults");
   return {
       {"README.md", "add-returns", returns_table()},
       {"README.md", "sumhost-bad-input", bad_input_table("add.lua", sumhost_cases())},
@@ -181,7 +181,7 @@ const char kUnpackLimits[] =
 std::vector<Values> values() {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
   const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
-  const ScriptCase &three = case_named(meanhost_cases(), "ThreeArguments");
+  const ScriptCase three = case_named(meanhost_cases(), "ThreeArguments");
   std::string call = three.script.substr(6, three.script.size() - 7);  // in print(...)
   std::string results = without_line_end(three.out);
   size_t tab = results.find('\t');

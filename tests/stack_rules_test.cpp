@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
@@ -144,7 +145,7 @@ TEST(StackRules, FixedResultsNeedRoomBeforeTheCall) {
   EXPECT_DEATH(call_for_results(held, 3), kNoRoomForResults);
 }
 
-enum class Push { kString, kFormatted, kFunctionAndLines, kSetTop };
+enum class Push : std::uint8_t { kString, kFormatted, kFunctionAndLines, kSetTop };
 
 // In a child: a full host frame, then a push of the kind given past its top.
 void push_into_full_frame(Push kind) {

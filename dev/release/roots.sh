@@ -199,20 +199,9 @@ test_deps() {
     grep -vx -e '' -e @ -e lua-hosts | sort -u
 }
 
-# runs_here ARCH: whether this machine runs ARCH's programs as they are,
-# with no emulator, as arch-test finds; fails where it cannot tell.
-runs_here() {
-  local status=0
-  arch-test -n "$1" >/dev/null 2>&1 || status=$?
-  case $status in
-    0) return 0 ;;
-    1) return 1 ;;
-    *) echo "dev.sh: arch-test cannot tell whether $1 runs here (status $status)" >&2; exit 1 ;;
-  esac
-}
-
 # Of the release's architectures, those this machine runs as they are
-# (native), or only under qemu-user (foreign), one a line.
+# (native), or only under qemu-user (foreign), as runs_here (dev/cross.sh)
+# finds, one a line.
 archs_that_run() {
   local arch
   for arch in "${release_archs[@]}"; do
