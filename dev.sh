@@ -335,6 +335,8 @@ case "${1:-}" in
     wc -l tests/conversion_vectors.txt
     ;;
   package)
+    install_packages "${packages[@]}" "${release_packages[@]}"
+    setup_roots
     release_environment
     source_package
     release_deb "$(dpkg --print-architecture)"
