@@ -15,6 +15,7 @@
 #   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
 #                      in build-ARCH/
 #   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
+#   ./dev.sh list test-arch|test-windows  what each of the two takes, one a line
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
 #   ./dev.sh package   the source package and this machine's Debian packages built
 #                      from it, into dist/, checked by lintian
@@ -325,6 +326,13 @@ case "${1:-}" in
     ;;
   test-windows)
     test_windows "${2:-x64}"
+    ;;
+  list)
+    case "${2:-}" in
+      test-arch) cross_archs ;;
+      test-windows) platforms windows ;;
+      *) echo "usage: ./dev.sh list test-arch|test-windows" >&2; exit 2 ;;
+    esac
     ;;
   vectors)
     setup_arch i386
