@@ -26,6 +26,7 @@
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 #   ./dev.sh docs      remake what the docs show of the suite's tables of cases
+#   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist for, each must fail (--all: the ones that build packages too)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -207,6 +208,7 @@ memcheck() {
 source dev/cross.sh
 source dev/windows.sh
 source dev/release.sh
+source dev/prove.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -356,14 +358,12 @@ case "${1:-}" in
     printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
       xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
         2> >(grep -v "warnings generated" >&2)
-    shellcheck -x dev.sh dev/*.sh .ci/run bench/run.sh
-    for page in build/man/*.1; do
-      warnings=$(groff -ww -z -man "$page" 2>&1)
-      [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
-    done
+    lint_shell
+    lint_man
     release_facts
     echo "lint: clean"
     ;;
+  prove-checks) prove_checks "${@:2}" ;;
   docs)
     install_packages "${packages[@]}"
     configure default
