@@ -30,6 +30,7 @@ prove_checks() {
   git clone -q . "$prove_tree"
   setup_dir=$(cd "$setup" && pwd -P) || exit 1
   ln -s "$setup_dir" "$prove_tree/setup"
+  prove_base=$(git -C "$prove_tree" rev-parse HEAD) || exit 1
   echo "prove-checks: the plants of the commit $commit, in a clone of it"
   prove_cheap
   [ -z "$all" ] || prove_all
@@ -43,8 +44,9 @@ prove_checks() {
 }
 
 # plant NAME MESSAGE COMMAND...: COMMAND, run in the clone, must fail and
-# print the line MESSAGE (a fixed string, part of a line); the clone's
-# tracked files are then put back.
+# print the line MESSAGE (a fixed string, part of a line); the clone is
+# then put back to the commit it was made of (commit_all: a plant that the
+# release must take from git).
 plant() {
   local name=$1 message=$2 status=0 log line
   shift 2
@@ -59,8 +61,14 @@ plant() {
     tail -n 8 "$log" >&2
     prove_failed+=("$name")
   fi
-  git -C "$prove_tree" checkout -q -- .
+  git -C "$prove_tree" reset -q --hard "$prove_base"
   rm -rf "${prove_top:?}/bin"
+}
+
+# commit_all: the clone's changes committed, for what the release takes
+# from its history.
+commit_all() {
+  git -c user.name=proof -c user.email=proof@invalid commit -q -a -m "the plant"
 }
 
 # in_clone COMMAND...: COMMAND in the clone, which must pass: the
@@ -101,14 +109,14 @@ call() {
 
 # released FUNCTION ARGS...: FUNCTION under the release's environment.
 released() {
-  release_environment >/dev/null 2>&1
+  release_environment
   "$@"
 }
 
 # test_zip TARGET: test_zips for that one target.
 test_zip() {
-  # shellcheck disable=SC2034  # test_zips reads it
-  release_windows=("$1")
+  # shellcheck disable=SC2034  # test_zips and expect read them
+  release_windows=("$1") examples=$PWD/examples
   test_zips
 }
 
@@ -185,7 +193,8 @@ prove_cheap() {
   plant "lintian crashes on the source package" "dev.sh: lintian finds an error or a warning in dist/" \
     with_fakes call released source_package
   plant "lintian finds an error in the source package" "dev.sh: lintian finds an error or a warning in dist/" \
-    eval 'sed -i "/^Maintainer:/d" debian/control && ./dev.sh prove-checks --call released source_package'
+    eval 'sed -i "s/^Priority: .*/Priority: extra/" debian/control && commit_all &&
+      ./dev.sh prove-checks --call released source_package'
 
   echo "prove-checks: the zips' notices, from the links' maps"
   in_clone call released release_zip x64
@@ -292,6 +301,7 @@ prove_signature() {
   in_clone call test_signature
   plant "a signature of another file" "release-test: dist/SHA256SUMS.asc does not verify" \
     eval 'echo more >>dist/SHA256SUMS && ./dev.sh prove-checks --call test_signature'
+  cp "$prove_top/SHA256SUMS" "$prove_tree/dist/"
   fake gpg 'echo "[GNUPG:] GOODSIG 0 proof"; exit 0'
   plant "a gpg that verifies anything" "release-test: the signature verifies a SHA256SUMS with one byte changed" \
     with_fakes call test_signature
@@ -313,9 +323,7 @@ prove_all() {
   plant "-fno-stack-protector on i386 and ppc64el, in their packages" \
     "a unit's last stack protector option is -fno-stack-protector" \
     eval 'sed -i "/^add_subdirectory(host)/i if(CMAKE_SYSTEM_PROCESSOR MATCHES \"^(i.86|ppc64le)\$\")\n  add_compile_options(-fno-stack-protector)\nendif()" CMakeLists.txt &&
-      git -c user.name=proof -c user.email=proof@invalid commit -q -am "no stack protector" &&
-      ./dev.sh prove-checks --call prove_debs i386 ppc64el'
-  git -C "$prove_tree" reset -q --hard HEAD~1
+      commit_all && ./dev.sh prove-checks --call prove_debs i386 ppc64el'
 }
 
 # prove_debs ARCH...: the source package and ARCH's packages built, and
