@@ -193,7 +193,7 @@ prove_cheap() {
   plant "lintian crashes on the source package" "dev.sh: lintian finds an error or a warning in dist/" \
     with_fakes call released source_package
   plant "lintian finds an error in the source package" "dev.sh: lintian finds an error or a warning in dist/" \
-    eval 'sed -i "s/^Priority: .*/Priority: extra/" debian/control && commit_all &&
+    eval 'printf "\nFiles: no/such/file\nCopyright: 2026 x\nLicense: Expat\n" >>debian/copyright && commit_all &&
       ./dev.sh prove-checks --call released source_package'
 
   echo "prove-checks: the zips' notices, from the links' maps"
