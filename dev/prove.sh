@@ -273,8 +273,19 @@ prove_cheap() {
   sums=$(cd "$prove_tree/dist" && sha256sum -- *.zip) || exit 1
   plant "reproduce of a dist/ that is not its SHA256SUMS" "reproduce: dist/ is not the release that dist/SHA256SUMS lists" \
     eval "printf '%s\n' '$sums' >dist/SHA256SUMS && echo changed >>dist/lua-hosts-1.0.0-win64.zip && ./dev.sh reproduce"
+  # A dist/ of every kind of file that reprotest compares, as SHA256SUMS
+  # lists them, for a reprotest that fails, and one that passes but says
+  # nothing.
+  (cd "$prove_tree/dist" && touch a.deb a.tar.gz a.dsc && sha256sum -- * >SHA256SUMS)
+  fake reprotest 'echo "reprotest: an error" >&2; exit 1'
+  plant "reprotest fails with no report" "reproduce: reprotest failed; its log is" \
+    with_fakes ./dev.sh reproduce
+  fake reprotest 'exit 0'
+  plant "reprotest passes with no varied build" "reproduce: reprotest passed, but its log shows no varied build" \
+    with_fakes ./dev.sh reproduce
+  # shellcheck disable=SC2016  # the plant's own script
   plant "reproduce with no release" "dev.sh: no dist/SHA256SUMS: make the release first" \
-    eval 'rm -rf dist && ./dev.sh reproduce'
+    eval 'mv dist dist.kept && ./dev.sh reproduce; status=$?; mv dist.kept dist; exit $status'
 
   echo "prove-checks: lint"
   # shellcheck disable=SC2016  # the planted line, as it is written
@@ -314,40 +325,47 @@ prove_signature() {
   cp "$prove_top/SHA256SUMS" "$prove_top/SHA256SUMS.asc" "$prove_tree/dist/"
 }
 
-# The plants that need packages built: the source package and the .debs of
-# i386 and ppc64el built with -fno-stack-protector after Debian's flags, as
-# GCC then builds them, unprotected; and the release's maps left from an
-# earlier build while the option that writes them is taken out.
+# The plants that need packages built, sharing the clone's dist/: first a
+# whole release of a tree whose i386 and ppc64el programs are compiled with
+# -fno-stack-protector after Debian's flags, as GCC then builds them,
+# unprotected, and release-test's look at its packages; then that release's
+# files changed, and packages built again from changed sources.
 prove_all() {
-  echo "prove-checks: the packages of i386 and ppc64el built without the stack protector"
-  plant "-fno-stack-protector on i386 and ppc64el, in their packages" \
+  local v
+  v=$(cd "$prove_tree" && package_version) || exit 1
+  echo "prove-checks: a whole release with no stack protector on i386 and ppc64el"
+  plant "-fno-stack-protector on i386 and ppc64el, in the release's packages" \
     "a unit's last stack protector option is -fno-stack-protector" \
     eval 'sed -i "/^add_subdirectory(host)/i if(CMAKE_SYSTEM_PROCESSOR MATCHES \"^(i.86|ppc64le)\$\")\n  add_compile_options(-fno-stack-protector)\nendif()" CMakeLists.txt &&
-      commit_all && ./dev.sh prove-checks --call prove_debs i386 ppc64el'
+      commit_all && ./dev.sh release && ./dev.sh release-test unpacked'
+  cp "$prove_tree/dist/lua-hosts_${v}_amd64.deb" "$prove_tree/dist/SHA256SUMS" "$prove_top/"
+
+  echo "prove-checks: the source package rebuilt here"
+  plant "a .deb that its source package does not rebuild" \
+    "release-test: dpkg-buildpackage's rebuild differs from dist/lua-hosts_${v}_amd64.deb" \
+    eval "echo changed >>dist/lua-hosts_${v}_amd64.deb && (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS) &&
+      ./dev.sh release-test source"
+  cp "$prove_top/lua-hosts_${v}_amd64.deb" "$prove_top/SHA256SUMS" "$prove_tree/dist/"
+
+  echo "prove-checks: the packages' builds"
+  # shellcheck disable=SC2016  # the fake's own script
+  fake lintian 'case "$*" in *.changes) echo "internal error" >&2; exit 2 ;; esac; exec "$REAL" "$@"'
+  plant "lintian crashes on the .changes" \
+    "dev.sh: lintian finds an error or a warning in dist/lua-hosts_${v}_amd64.changes, or cannot check it" \
+    with_fakes call released release_deb amd64
+  plant "a build without Debian's hardening" "dev.sh: blhc finds the amd64 build short of Debian's hardening" \
+    eval 'sed -i "s/hardening=+all/hardening=-all/" debian/rules && commit_all &&
+      ./dev.sh prove-checks --call released prove_build amd64'
+  plant "a build that fails" "dev.sh: the amd64 build failed; its log is" \
+    eval 'echo "#error planted" >>host/frame.cpp && commit_all && ./dev.sh prove-checks --call released prove_build amd64'
 }
 
-# prove_debs ARCH...: the source package and ARCH's packages built, and
-# their programs checked as release-test checks them.
-prove_debs() {
-  local arch deb dir program id v
-  release_environment
+# prove_build ARCH: the source package, and ARCH's packages built from it.
+prove_build() {
   rm -rf dist
   mkdir -p dist
   source_package
-  v=$(package_version) || exit 1
-  for arch in "$@"; do release_deb "$arch"; done
-  for arch in "$@"; do
-    deb=dist/lua-hosts_${v}_$arch.deb
-    dir=$(mktemp -d)
-    dpkg-deb -x "$deb" "$dir"
-    dpkg-deb -x "dist/lua-hosts-dbgsym_${v}_$arch.deb" "$dir"
-    for program in sumhost meanhost; do
-      id=$(readelf -n "$dir/usr/bin/$program") || exit 1
-      id=$(sed -n 's/^ *Build ID: //p' <<<"$id")
-      hardened "$deb" "$dir/usr/bin/$program" "$dir/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-    done
-    rm -rf "$dir"
-  done
+  release_deb "$1"
 }
 
 # lint_shell: the shell scripts' checker, with the optional check for masked
