@@ -276,7 +276,8 @@ prove_cheap() {
   # A dist/ of every kind of file that reprotest compares, as SHA256SUMS
   # lists them, for a reprotest that fails, and one that passes but says
   # nothing.
-  (cd "$prove_tree/dist" && touch a.deb a.tar.gz a.dsc && sha256sum -- * >SHA256SUMS)
+  cp "$prove_top"/lua-hosts-*-win64.zip "$prove_tree/dist/"
+  (cd "$prove_tree/dist" && touch a.deb a.tar.gz a.dsc && sha256sum -- *.zip a.* >SHA256SUMS)
   fake reprotest 'echo "reprotest: an error" >&2; exit 1'
   plant "reprotest fails with no report" "reproduce: reprotest failed; its log is" \
     with_fakes ./dev.sh reproduce
