@@ -172,6 +172,12 @@ prove_cheap() {
     eval 'sed -i "0,/^ -- /s/>  .*/>  no date/" debian/changelog && ./dev.sh prove-checks --call released true'
   plant "a version without its revision" "is not VERSION-REVISION" \
     eval 'sed -i "1s/(\([^-]*\)-[^)]*)/(\1)/" debian/changelog && ./dev.sh prove-checks --call project_version'
+  plant "no debian/changelog" "dev.sh: dpkg-parsechangelog cannot read Version from debian/changelog" \
+    eval 'rm debian/changelog && ./dev.sh prove-checks --call project_version'
+  # shellcheck disable=SC2016  # the fake's own script
+  fake dpkg-parsechangelog 'case "$*" in *Timestamp) echo soon ;; *) exec "$REAL" "$@" ;; esac'
+  plant "a changelog time that is not a number" "dev.sh: debian/changelog's newest entry gives no time: 'soon'" \
+    with_fakes call released true
   plant "SOURCE_DATE_EPOCH not a time" "SOURCE_DATE_EPOCH from the environment is not a time" \
     env SOURCE_DATE_EPOCH=yesterday ./dev.sh prove-checks --call set_source_date_epoch
   plant "project()'s version differs" "lint: CMakeLists.txt's project() gives version" \
@@ -210,10 +216,28 @@ prove_cheap() {
   plant "a library that no notice covers" "libother.a, which no notice covers" \
     call notices "$prove_top/other.map"
   grep -v 'libmingw\|libmsvcrt\|crt2\.o\|libkernel32' "$prove_top/sumhost.map" >"$prove_top/nomingw.map"
+  plant "no map at all" "dev.sh: no link map to read" call notices
+  # shellcheck disable=SC2016  # the fake's own script
+  fake awk 'case "$*" in *.map) exit 2 ;; esac; exec "$REAL" "$@"'
+  plant "awk cannot read a map" "dev.sh: awk cannot read the link map $prove_top/sumhost.map" \
+    with_fakes call notices "$prove_top/sumhost.map"
+  grep -v '^[^ ].*lib\(mingw32\|mingwex\|msvcrt\|kernel32\)\.a(' "$prove_top/sumhost.map" >"$prove_top/nomembers.map"
+  plant "no member of the MinGW-w64 runtime's libraries" \
+    "show no member of the MinGW-w64 runtime's libraries" call notices "$prove_top/nomembers.map"
+  fake dpkg-query 'exit 0'
+  plant "no version of mingw-w64-common" "dev.sh: dpkg-query gives no version of mingw-w64-common" \
+    with_fakes call notices "$prove_top/sumhost.map"
   plant "nothing taken from the MinGW-w64 runtime" "show nothing taken from mingw-w64: its notice would be empty" \
     call notices "$prove_top/nomingw.map"
 
   echo "prove-checks: the zips as their users get them"
+  plant "a zip cut short" "release-test: unzip cannot unpack lua-hosts-1.0.0-win64.zip" \
+    eval "head -c 1000 '$prove_top/lua-hosts-1.0.0-win64.zip' >dist/lua-hosts-1.0.0-win64.zip &&
+      ./dev.sh prove-checks --call test_zip x64"
+  plant "LICENSE without its copyright line, in release-test" "release-test: LICENSE has no copyright line" \
+    eval 'sed -i "/^Copyright (c) /d" LICENSE && ./dev.sh prove-checks --call test_zip x64'
+  plant "a program cut short" "sumhost.exe has no PE header's offset" \
+    eval "zip_changed win64 truncate -s 50 sumhost.exe; ./dev.sh prove-checks --call test_zip x64"
   local exe=sumhost.exe
   plant "a zip with a file too many" "release-test: lua-hosts-1.0.0-win64.zip holds" \
     eval "zip_changed win64 touch extra.txt; ./dev.sh prove-checks --call test_zip x64"
@@ -239,6 +263,9 @@ prove_cheap() {
   fake x86_64-w64-mingw32-objdump 'exit 1'
   plant "objdump that cannot read the program" "x86_64-w64-mingw32-objdump cannot read lua-hosts-1.0.0-win64/$exe" \
     eval "cp '$prove_top'/lua-hosts-*-win64.zip dist/ && PATH='$prove_top/bin':\$PATH ./dev.sh prove-checks --call test_zip x64"
+  fake strings 'exit 1'
+  plant "strings cannot read the program" "release-test: strings cannot read lua-hosts-1.0.0-win64/$exe" \
+    eval "cp '$prove_top'/lua-hosts-*-win64.zip dist/ && PATH='$prove_top/bin':\$PATH ./dev.sh prove-checks --call test_zip x64"
   plant "a script that does not give the output" "release-test: lua-hosts-1.0.0-win64 sumhost.exe: status" \
     eval "zip_changed win64 sed -i 's/a + b/a - b/' add.lua
       ./dev.sh prove-checks --call test_zip x64"
@@ -263,6 +290,10 @@ prove_cheap() {
   plant "hardening-check cannot read the program" "release-test: small.deb: small: hardening-check gives no full report" \
     with_fakes call hardened small.deb "$small" "$debug"
   small_program -Wl,-z,lazy
+  fake readelf 'exit 1'
+  plant "readelf cannot read the debugging information" \
+    "release-test: readelf cannot read the debugging information of $debug" \
+    with_fakes call hardened small.deb "$small" "$debug"
   plant "lazy binding" "release-test: small.deb: small: Immediate binding is not on" \
     call hardened small.deb "$small" "$debug"
 
@@ -281,19 +312,32 @@ prove_cheap() {
   fake reprotest 'echo "reprotest: an error" >&2; exit 1'
   plant "reprotest fails with no report" "reproduce: reprotest failed; its log is" \
     with_fakes ./dev.sh reproduce
+  kept_work
   fake reprotest 'exit 0'
   plant "reprotest passes with no varied build" "reproduce: reprotest passed, but its log shows no varied build" \
     with_fakes ./dev.sh reproduce
+  kept_work
   # shellcheck disable=SC2016  # the plant's own script
   plant "reproduce with no release" "dev.sh: no dist/SHA256SUMS: make the release first" \
     eval 'mv dist dist.kept && ./dev.sh reproduce; status=$?; mv dist.kept dist; exit $status'
 
   echo "prove-checks: lint"
+  plant "a source file not as clang-format formats it" "code should be clang-formatted" \
+    eval 'sed -i "0,/^  /s/^  /      /" host/frame.cpp && ./dev.sh lint'
+  plant "no man page built" "lint: no man page to check" call lint_man
   # shellcheck disable=SC2016  # the planted line, as it is written
   plant "a masked status in a shell script" "SC2312" \
     eval 'echo "ls \"\$(false)\" >/dev/null" >>bench/run.sh && ./dev.sh prove-checks --call lint_shell'
   plant "a man page with an unknown request" "macro 'XX' not defined" \
     eval 'echo ".XX" >>man/sumhost.1 && cmake --preset default >/dev/null && ./dev.sh prove-checks --call lint_man'
+}
+
+# kept_work: the folder that reproduce kept for its log, as the last
+# plant's output names it, removed.
+kept_work() {
+  local log
+  log=$(grep -o '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*/reprotest\.log' "$prove_top/plant.log") || return 0
+  rm -rf "${log%/reprotest.log}"
 }
 
 # The signature's checks, on a SHA256SUMS of the clone's zip signed with a
@@ -303,6 +347,7 @@ prove_signature() {
   mkdir -m 700 "$gnupg"
   GNUPGHOME=$gnupg gpg --batch --quiet --passphrase '' --quick-generate-key "proof <proof@lua-hosts.invalid>" \
     ed25519 sign never 2>/dev/null
+  GNUPGHOME=$gnupg gpg --batch --quiet --check-trustdb 2>/dev/null
   key=$(GNUPGHOME=$gnupg gpg --batch --with-colons --list-keys) || exit 1
   key=$(awk -F: '/^fpr/ { print $10; exit }' <<<"$key")
   (cd "$prove_tree/dist" && sha256sum -- *.zip >SHA256SUMS)
@@ -322,6 +367,11 @@ prove_signature() {
   plant "a gpg that fails on the changed file" \
     "release-test: gpg could not check the signature against a SHA256SUMS with one byte changed" \
     with_fakes call test_signature
+  { echo "Z first"; cat "$prove_top/SHA256SUMS"; } >"$prove_tree/dist/SHA256SUMS"
+  gpg --batch --quiet --yes --local-user "$key" --armor --detach-sign \
+    --output "$prove_tree/dist/SHA256SUMS.asc" "$prove_tree/dist/SHA256SUMS"
+  plant "a SHA256SUMS whose first byte the change misses" "release-test: the byte did not change" \
+    call test_signature
   unset GNUPGHOME
   cp "$prove_top/SHA256SUMS" "$prove_top/SHA256SUMS.asc" "$prove_tree/dist/"
 }
