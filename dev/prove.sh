@@ -289,11 +289,12 @@ prove_cheap() {
   fake hardening-check 'echo "Can'"'"'t exec objdump" >&2; exit 2'
   plant "hardening-check cannot read the program" "release-test: small.deb: small: hardening-check gives no full report" \
     with_fakes call hardened small.deb "$small" "$debug"
-  small_program -Wl,-z,lazy
-  fake readelf 'exit 1'
+  # shellcheck disable=SC2016  # the fake's own script
+  fake readelf 'case "$*" in *--debug-dump=info*) exit 1 ;; esac; exec "$REAL" "$@"'
   plant "readelf cannot read the debugging information" \
     "release-test: readelf cannot read the debugging information of $debug" \
     with_fakes call hardened small.deb "$small" "$debug"
+  small_program -Wl,-z,lazy
   plant "lazy binding" "release-test: small.deb: small: Immediate binding is not on" \
     call hardened small.deb "$small" "$debug"
 
@@ -324,7 +325,8 @@ prove_cheap() {
   echo "prove-checks: lint"
   plant "a source file not as clang-format formats it" "code should be clang-formatted" \
     eval 'sed -i "0,/^  /s/^  /      /" host/frame.cpp && ./dev.sh lint'
-  plant "no man page built" "lint: no man page to check" call lint_man
+  plant "no man page built" "lint: no man page to check" \
+    eval 'rm -rf build/man && ./dev.sh prove-checks --call lint_man'
   # shellcheck disable=SC2016  # the planted line, as it is written
   plant "a masked status in a shell script" "SC2312" \
     eval 'echo "ls \"\$(false)\" >/dev/null" >>bench/run.sh && ./dev.sh prove-checks --call lint_shell'

@@ -731,13 +731,13 @@ test_debs_installed() {
 # Fails, naming the file, where it holds no such header.
 pe_machine() {
   local pe signature machine
-  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1") || return 1
+  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" 2>/dev/null) || pe=
   pe=${pe// /}
   case $pe in
     '' | *[!0-9]*) echo "release-test: $1 has no PE header's offset" >&2; return 1 ;;
   esac
-  signature=$(od -An -t x1 -j "$pe" -N 4 "$1") || return 1
-  machine=$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1") || return 1
+  signature=$(od -An -t x1 -j "$pe" -N 4 "$1" 2>/dev/null) || signature=
+  machine=$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null) || machine=
   signature=${signature// /} machine=${machine// /}
   if [ "$signature" != 50450000 ] || [ ${#machine} -ne 4 ]; then
     echo "release-test: $1 has no PE header at offset $pe" >&2
