@@ -54,7 +54,7 @@ instructions() {
 # count FILE PROGRAM: the total of a callgrind output; fails without one.
 count() {
   local total
-  total=$(awk '/^totals:/ { print $2 }' "$1")
+  total=$(awk '/^totals:/ { print $2 }' "$1" 2>/dev/null) || total=
   case $total in
     '' | *[!0-9]*) echo "bench: no instruction count for $2" >&2; exit 1 ;;
   esac
@@ -64,7 +64,7 @@ count() {
 # peak_kib PROGRAM SCRIPTNAME SCRIPT [ARGS...]: median maximum resident size of 21 runs
 # (it varies by a few hundred KiB from run to run).
 peak_kib() {
-  local program=$1 name=$2 script=$3 dir
+  local program=$1 name=$2 script=$3 dir kib
   shift 3
   dir=$(mktemp -d "$work/mem.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"

@@ -322,6 +322,17 @@ prove_cheap() {
   plant "reproduce with no release" "dev.sh: no dist/SHA256SUMS: make the release first" \
     eval 'mv dist dist.kept && ./dev.sh reproduce; status=$?; mv dist.kept dist; exit $status'
 
+  echo "prove-checks: bench"
+  fake valgrind 'exit 1'
+  plant "a program that fails under callgrind" "failed under callgrind:" with_fakes ./dev.sh bench
+  fake valgrind 'exit 0'
+  plant "callgrind that writes no count" "bench: no instruction count for" with_fakes ./dev.sh bench
+  # shellcheck disable=SC2016  # the fake's own script
+  fake valgrind 'for a in "$@"; do case $a in --callgrind-out-file=*) echo "totals: 0" >"${a#*=}" ;; esac; done'
+  plant "a count of 0" "bench: no ratio of '0' to '0'" with_fakes ./dev.sh bench
+  plant "a budget exceeded" "bench: budgets exceeded:" \
+    eval 'sed -i "s/ 0\.12\$/ 0.05/" bench/run.sh && ./dev.sh bench'
+
   echo "prove-checks: lint"
   plant "a source file not as clang-format formats it" "code should be clang-formatted" \
     eval 'sed -i "0,/^  /s/^  /      /" host/frame.cpp && ./dev.sh lint'
