@@ -422,6 +422,12 @@ prove_all() {
       ./dev.sh prove-checks --call released prove_build amd64'
   plant "a build that fails" "dev.sh: the amd64 build failed; its log is" \
     eval 'echo "#error planted" >>host/frame.cpp && commit_all && ./dev.sh prove-checks --call released prove_build amd64'
+
+  echo "prove-checks: bench's peak memory"
+  plant "/usr/bin/time that fails" "failed under /usr/bin/time" \
+    eval 'sed -i "s|/usr/bin/time -o|/usr/bin/time --no-such-option -o|" bench/run.sh && ./dev.sh bench'
+  plant "a peak memory that is not a number" "bench: no peak memory for" \
+    eval 'sed -i "s|-f %M|-f KiB%M|" bench/run.sh && ./dev.sh bench'
 }
 
 # prove_build ARCH: the source package, and ARCH's packages built from it.
