@@ -423,6 +423,11 @@ prove_all() {
   plant "a build that fails" "dev.sh: the amd64 build failed; its log is" \
     eval 'echo "#error planted" >>host/frame.cpp && commit_all && ./dev.sh prove-checks --call released prove_build amd64'
 
+  echo "prove-checks: clang-tidy"
+  plant "a redundant expression" "error: both sides of operator are equivalent [misc-redundant-expression" \
+    eval 'sed -i "s/^    stdout_errno = errno;/    stdout_errno = errno == errno ? errno : 0;/" host/frame.cpp &&
+      ./dev.sh lint'
+
   echo "prove-checks: bench's peak memory"
   plant "/usr/bin/time that fails" "failed under /usr/bin/time" \
     eval 'sed -i "s|/usr/bin/time -o|/usr/bin/time --no-such-option -o|" bench/run.sh && ./dev.sh bench'
