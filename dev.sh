@@ -351,13 +351,24 @@ case "${1:-}" in
     ;;
   lint)
     install_packages "${packages[@]}" "${lint_packages[@]}"
+    list=$(git ls-files '*.cpp' '*.h')
+    mapfile -t sources <<<"$list"
+    units=()
+    for source in "${sources[@]}"; do
+      case $source in *.cpp) units+=("$source") ;; esac
+    done
+    [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
     cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
-    mapfile -t sources < <(git ls-files '*.cpp' '*.h')
     clang-format --dry-run -Werror "${sources[@]}"
     # g++ needs no -std flag for C++17, so the compile commands carry none.
-    printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
-      xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
-        2> >(grep -v "warnings generated" >&2)
+    jobs=$(nproc)
+    tidy=; temp_dir tidy
+    printf '%s\n' "${units[@]}" >"$tidy/units"
+    status=0
+    xargs -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 <"$tidy/units" \
+      2>"$tidy/stderr" || status=$?
+    grep -v "warnings generated" "$tidy/stderr" >&2 || true
+    [ "$status" -eq 0 ] || { echo "lint: clang-tidy finds faults, or cannot check" >&2; exit 1; }
     lint_shell
     lint_man
     release_facts

@@ -336,6 +336,7 @@ prove_cheap() {
   echo "prove-checks: lint"
   plant "a source file not as clang-format formats it" "code should be clang-formatted" \
     eval 'sed -i "0,/^  /s/^  /      /" host/frame.cpp && ./dev.sh lint'
+  plant "no C++ source" "lint: no C++ source to check" eval 'git rm -q "*.cpp" && ./dev.sh lint'
   plant "no man page built" "lint: no man page to check" \
     eval 'rm -rf build/man && ./dev.sh prove-checks --call lint_man'
   # shellcheck disable=SC2016  # the planted line, as it is written
@@ -424,7 +425,7 @@ prove_all() {
     eval 'echo "#error planted" >>host/frame.cpp && commit_all && ./dev.sh prove-checks --call released prove_build amd64'
 
   echo "prove-checks: clang-tidy"
-  plant "a redundant expression" "error: both sides of operator are equivalent [misc-redundant-expression" \
+  plant "a redundant expression" "lint: clang-tidy finds faults, or cannot check" \
     eval 'sed -i "s/^    stdout_errno = errno;/    stdout_errno = errno == errno ? errno : 0;/" host/frame.cpp &&
       ./dev.sh lint'
 
