@@ -486,7 +486,7 @@ test_signature() {
 expect() {
   local what=$1 program=$2 got status=0
   shift 2
-  got=$(mktemp -d)
+  temp_dir got
   if [ -n "${w_crlf:-}" ]; then sed 's/$/\r/' "$examples/$program.out"; else cat "$examples/$program.out"; fi >"$got/want"
   printf 'Press enter to exit\xa1\x4b' >>"$got/want"
   printf '\n' | "$@" >"$got/out" 2>"$got/err" || status=$?
@@ -763,7 +763,7 @@ test_zips() {
     machine=$(sed -n 5p <<<"$machine")
     [ -n "$machine" ] ||
       { echo "release-test: cmake/platforms.txt gives no PE machine for $target" >&2; exit 1; }
-    dir=$(mktemp -d)
+    temp_dir dir
     unzip -q "dist/$name.zip" -d "$dir" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
     files=$(cd "$dir" && find .) || exit 1
     files=$(sort <<<"$files") || exit 1
@@ -777,7 +777,7 @@ test_zips() {
 ./$name/meanhost.exe
 ./$name/sumhost.exe" ] ||
       { echo "release-test: $name.zip holds ${files//$'\n'/ }" >&2; exit 1; }
-    prefix=$(mktemp -d)
+    temp_dir prefix
     for exe in sumhost meanhost; do
       want=$(pe_machine "$dir/$name/$exe.exe") || exit 1
       [ "$want" = "$machine" ] ||
