@@ -750,7 +750,7 @@ pe_machine() {
 # a fresh Wine prefix of the target's width; their PE machine, imports and
 # version resource read back, each from the whole report of its tool.
 test_zips() {
-  local target name dir prefix exe want version copyright machine files dump imports flags resource
+  local target name unpacked prefix exe want version copyright machine files dump imports flags resource
   install_packages unzip
   version=$(project_version) || exit 1
   copyright=$(grep -m1 '^Copyright (c) ' LICENSE) ||
@@ -763,9 +763,9 @@ test_zips() {
     machine=$(sed -n 5p <<<"$machine")
     [ -n "$machine" ] ||
       { echo "release-test: cmake/platforms.txt gives no PE machine for $target" >&2; exit 1; }
-    temp_dir dir
-    unzip -q "dist/$name.zip" -d "$dir" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
-    files=$(cd "$dir" && find .) || exit 1
+    temp_dir unpacked
+    unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
+    files=$(cd "$unpacked" && find .) || exit 1
     files=$(sort <<<"$files") || exit 1
     [ "$files" = ".
 ./$name
@@ -779,10 +779,10 @@ test_zips() {
       { echo "release-test: $name.zip holds ${files//$'\n'/ }" >&2; exit 1; }
     temp_dir prefix
     for exe in sumhost meanhost; do
-      want=$(pe_machine "$dir/$name/$exe.exe") || exit 1
+      want=$(pe_machine "$unpacked/$name/$exe.exe") || exit 1
       [ "$want" = "$machine" ] ||
         { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
-      dump=$("$w_triplet-objdump" -p "$dir/$name/$exe.exe") || dump=
+      dump=$("$w_triplet-objdump" -p "$unpacked/$name/$exe.exe") || dump=
       [ -n "$dump" ] ||
         { echo "release-test: $w_triplet-objdump cannot read $name/$exe.exe" >&2; exit 1; }
       imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump") || exit 1
@@ -795,7 +795,7 @@ test_zips() {
       for want in DYNAMIC_BASE NX_COMPAT ${w_high_entropy:+HIGH_ENTROPY_VA}; do
         grep -qx "$want" <<<"$flags" || { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
       done
-      resource=$(strings -e l "$dir/$name/$exe.exe") ||
+      resource=$(strings -e l "$unpacked/$name/$exe.exe") ||
         { echo "release-test: strings cannot read $name/$exe.exe" >&2; exit 1; }
       for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
         "$version" LegalCopyright "$copyright"; do
@@ -803,17 +803,17 @@ test_zips() {
           { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
       done
     done
-    notices_listed "$name/NOTICES.txt" "$dir/$name/NOTICES.txt"
+    notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
     # The first start makes the prefix: Wine's own messages go to a log.
     WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
       "$w_wine" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
     rm -f "$prefix.log"
-    (cd "$dir/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
+    (cd "$unpacked/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
       expect "$name sumhost.exe" sumhost "$w_wine" sumhost.exe &&
       expect "$name meanhost.exe" meanhost "$w_wine" meanhost.exe) ||
       { WINEPREFIX=$prefix wineserver -k || true; exit 1; }
     WINEPREFIX=$prefix wineserver -k || true
-    rm -rf "$dir" "$prefix"
+    rm -rf "$unpacked" "$prefix"
   done
 }
 
