@@ -517,7 +517,9 @@ debian_mirror() {
 # where readelf cannot read it or it has no unit.
 producers() {
   local debug=$1 root=$2 info alt strings=/dev/null list
-  info=$(readelf --debug-dump=info "$debug") ||
+  # A debugging information file's program headers make readelf complain
+  # on standard error, whatever it then reads.
+  info=$(readelf --debug-dump=info "$debug" 2>/dev/null) ||
     { echo "release-test: readelf cannot read the debugging information of $debug" >&2; return 1; }
   alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null) ||
     { echo "release-test: readelf cannot read $debug" >&2; return 1; }
