@@ -346,8 +346,9 @@ release_zip() {
   local dir=build-$preset stage=build-$preset/zip
   configure "$preset" --fresh
   # configure --fresh keeps bin/: a link map of an earlier build must not
-  # stand in for one this build did not write.
-  rm -f "$dir"/bin/*.map
+  # stand in for one this build did not write, so the maps go, and the
+  # programs with them, whose links then run again.
+  rm -f "$dir"/bin/*.map "$dir"/bin/*.exe
   local jobs
   jobs=$(nproc) || exit 1
   cmake --build "$build_dir" -j "$jobs" >/dev/null
