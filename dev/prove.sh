@@ -204,6 +204,8 @@ prove_cheap() {
 
   echo "prove-checks: the zips' notices, from the links' maps"
   in_clone call released release_zip x64
+  # Made again in the used tree, with nothing changed, it still passes.
+  in_clone call released release_zip x64
   cp "$prove_tree"/dist/lua-hosts-*-win64.zip "$prove_top/"
   cp "$prove_tree/build-release-win64/bin/sumhost.map" "$prove_top/sumhost.map"
   # The map option taken out, in a tree whose earlier build left its maps.
