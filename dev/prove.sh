@@ -352,8 +352,8 @@ prove_cheap() {
 # plant's output names it, removed.
 kept_work() {
   local log
-  log=$(grep -o '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*/reprotest\.log' "$prove_top/plant.log") || return 0
-  rm -rf "${log%/reprotest.log}"
+  log=$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' "$prove_top/plant.log") || return 0
+  rm -rf "$log"
 }
 
 # The signature's checks, on a SHA256SUMS of the clone's zip signed with a
@@ -406,6 +406,11 @@ prove_all() {
     eval 'sed -i "/^add_subdirectory(host)/i if(CMAKE_SYSTEM_PROCESSOR MATCHES \"^(i.86|ppc64le)\$\")\n  add_compile_options(-fno-stack-protector)\nendif()" CMakeLists.txt &&
       commit_all && ./dev.sh release && ./dev.sh release-test unpacked'
   cp "$prove_tree/dist/lua-hosts_${v}_amd64.deb" "$prove_tree/dist/SHA256SUMS" "$prove_top/"
+
+  echo "prove-checks: that release compared with the one reprotest makes of the tree without the plant"
+  plant "a release that is not what the tree makes" "reproduce: the release differs; diffoscope's report" \
+    ./dev.sh reproduce
+  kept_work
 
   echo "prove-checks: the source package rebuilt here"
   plant "a .deb that its source package does not rebuild" \
