@@ -28,6 +28,7 @@
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 #   ./dev.sh docs      remake what the docs show of the suite's tables of cases
+#   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist for, each must fail (--all: the ones that build packages too)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -210,6 +211,7 @@ memcheck() {
 source dev/cross.sh
 source dev/windows.sh
 source dev/release.sh
+source dev/prove.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -361,21 +363,30 @@ case "${1:-}" in
     ;;
   lint)
     install_packages "${packages[@]}" "${lint_packages[@]}"
+    list=$(git ls-files '*.cpp' '*.h')
+    mapfile -t sources <<<"$list"
+    units=()
+    for source in "${sources[@]}"; do
+      case $source in *.cpp) units+=("$source") ;; esac
+    done
+    [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
     cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
-    mapfile -t sources < <(git ls-files '*.cpp' '*.h')
     clang-format --dry-run -Werror "${sources[@]}"
     # g++ needs no -std flag for C++17, so the compile commands carry none.
-    printf '%s\n' "${sources[@]}" | grep '\.cpp$' |
-      xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 \
-        2> >(grep -v "warnings generated" >&2)
-    shellcheck -x dev.sh dev/*.sh dev/release/binfmt.sh .ci/run bench/run.sh
-    for page in build/man/*.1; do
-      warnings=$(groff -ww -z -man "$page" 2>&1)
-      [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
-    done
+    jobs=$(nproc)
+    tidy=; temp_dir tidy
+    printf '%s\n' "${units[@]}" >"$tidy/units"
+    status=0
+    xargs -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 <"$tidy/units" \
+      2>"$tidy/stderr" || status=$?
+    grep -v "warnings generated" "$tidy/stderr" >&2 || true
+    [ "$status" -eq 0 ] || { echo "lint: clang-tidy finds faults, or cannot check" >&2; exit 1; }
+    lint_shell
+    lint_man
     release_facts
     echo "lint: clean"
     ;;
+  prove-checks) prove_checks "${@:2}" ;;
   docs)
     install_packages "${packages[@]}"
     configure default

@@ -20,6 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake_options=("$@")
+jobs=$(nproc)
 N=100000   # calls in the per-call loops
 default_mode=static   # the link mode CMake uses unless told otherwise
 
@@ -28,7 +29,7 @@ build_mode() {  # shared|static
   [ "$1" = static ] && static=ON
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOST_TESTS=OFF \
     -DHOST_LUA_STATIC=$static "${cmake_options[@]}" >/dev/null
-  cmake --build "$dir" -j "$(nproc)" --target sumhost meanhost bench_floor bench_floor_sum bench_floor_mean >/dev/null
+  cmake --build "$dir" -j "$jobs" --target sumhost meanhost bench_floor bench_floor_sum bench_floor_mean >/dev/null
 }
 build_mode shared
 build_mode static
@@ -53,7 +54,7 @@ instructions() {
 # count FILE PROGRAM: the total of a callgrind output; fails without one.
 count() {
   local total
-  total=$(awk '/^totals:/ { print $2 }' "$1")
+  total=$(awk '/^totals:/ { print $2 }' "$1" 2>/dev/null) || total=
   case $total in
     '' | *[!0-9]*) echo "bench: no instruction count for $2" >&2; exit 1 ;;
   esac
@@ -63,16 +64,21 @@ count() {
 # peak_kib PROGRAM SCRIPTNAME SCRIPT [ARGS...]: median maximum resident size of 21 runs
 # (it varies by a few hundred KiB from run to run).
 peak_kib() {
-  local program=$1 name=$2 script=$3 dir
+  local program=$1 name=$2 script=$3 dir kib
   shift 3
   dir=$(mktemp -d "$work/mem.XXXXXX")
   [ -n "$name" ] && printf '%s' "$script" >"$dir/$name"
   for ((run = 0; run < 21; run++)); do
-    (cd "$dir" && /usr/bin/time -o "$dir/kib" -f %M "$program" "$@" </dev/null >/dev/null)
+    (cd "$dir" && /usr/bin/time -o "$dir/kib" -f %M "$program" "$@" </dev/null >/dev/null) ||
+      { echo "bench: $program failed under /usr/bin/time" >&2; exit 1; }
     cat "$dir/kib" >>"$dir/runs"
   done
   sort -n "$dir/runs" >"$dir/sorted"
-  sed -n 11p "$dir/sorted"
+  kib=$(sed -n 11p "$dir/sorted")
+  case $kib in
+    '' | *[!0-9]*) echo "bench: no peak memory for $program" >&2; exit 1 ;;
+  esac
+  echo "$kib"
 }
 
 # script_of PROGRAM: sets name and script to the start-up script it runs.
@@ -80,9 +86,15 @@ script_of() {
   if [ "$1" = sumhost ]; then name=add.lua script=$add_lua; else name=avg.lua script=""; fi
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# ratio A B: A / B, to three places; fails, naming them, unless both are
+# numbers and B is not 0.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a !~ /^[0-9]+(\.[0-9]+)?$/ || b !~ /^[0-9]+(\.[0-9]+)?$/ || b + 0 == 0) exit 1
+    printf "%.3f", a / b }' || { echo "bench: no ratio of '$1' to '$2'" >&2; exit 1; }
+}
 per_call() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
-verdict() { awk -v r="$1" -v max="$2" 'BEGIN { print (r <= max ? "within" : "OVER") }'; }
+verdict() { awk -v r="$1" -v max="$2" 'BEGIN { print (r + 0 <= max + 0 ? "within" : "OVER") }'; }
 # budget TEXT RATIO MAX: one row of the budgets' table; a budget exceeded is
 # also named in $work/over.
 budget() {
@@ -112,13 +124,14 @@ plain_avg='function average(...)
   return total / n, total
 end
 '
-# floor MODE [PROGRAM]: the floor of PROGRAM (sum or mean), or the bare one.
-floor() { echo "$root/build-bench/$1/bin/bench_floor${2:+_$2}"; }
 lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
 
 {
-  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(uname -m)," \
-    "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')."
+  today=$(date -u +%Y-%m-%d)
+  machine=$(uname -m)
+  cpu=$(grep -m1 'model name' /proc/cpuinfo) || cpu=": an unnamed processor"
+  cpu=${cpu#*:} cpu=${cpu# }
+  echo "Measured $today on $jobs cores of $machine, $cpu."
   echo
   declare -A start c_floor c_host c_pure c_plain  # by program_mode, or by mode
   echo "### Start-up, whole process (instructions)"
@@ -131,15 +144,17 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     script_of $p
     sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(instructions "$(floor shared "${p%host}")" $name "$script")
-    fst=$(instructions "$(floor static "${p%host}")" $name "$script")
-    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
+    fsh=$(instructions "$root/build-bench/shared/bin/bench_floor_${p%host}" $name "$script")
+    fst=$(instructions "$root/build-bench/static/bin/bench_floor_${p%host}" $name "$script")
+    start[${p}_shared]=$(ratio "$sh" "$fsh")
+    start[${p}_static]=$(ratio "$st" "$fst")
+    echo "| \`$p\` | $sh | $st | ${start[${p}_shared]} | ${start[${p}_static]} |"
     echo "| its floor: \`bench_floor_${p%host}\` | $fsh | $fst | 1.000 | 1.000 |"
-    start[${p}_shared]=$(ratio "$sh" "$fsh") start[${p}_static]=$(ratio "$st" "$fst")
   done
-  i_floor=$(instructions "$(floor shared)" "" "")
-  i_floor_static=$(instructions "$(floor static)" "" "")
-  i_lua=$(instructions "$(command -v lua5.1)" "" "" -e "$lua_cmd")
+  i_floor=$(instructions "$root/build-bench/shared/bin/bench_floor" "" "")
+  i_floor_static=$(instructions "$root/build-bench/static/bin/bench_floor" "" "")
+  lua=$(command -v lua5.1) || { echo "bench: no lua5.1" >&2; exit 1; }
+  i_lua=$(instructions "$lua" "" "" -e "$lua_cmd")
   echo "| bare floor: state, libraries, close | $i_floor | $i_floor_static | | |"
   echo "| \`lua5.1 -e\` add(10, 15), shared | $i_lua | | | |"
   echo
@@ -147,7 +162,7 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo
   for m in shared static; do
     mean=$root/build-bench/$m/bin/meanhost
-    f=$(floor $m)
+    f=$root/build-bench/$m/bin/bench_floor
     f_empty=$(instructions "$f" s.lua "" s.lua)
     f_loop=$(instructions "$f" s.lua "$loop" s.lua)
     c_floor[$m]=$(per_call "$f_loop" "$f_empty" $N)
@@ -164,11 +179,17 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "| callee | shared Lua | static Lua | \`average\` / this, shared | static |"
   echo "|---|---:|---:|---:|---:|"
   echo "| \`average\` in \`meanhost\` | ${c_host[shared]} | ${c_host[static]} | 1.000 | 1.000 |"
-  echo "| C function that only returns two numbers (floor) | ${c_floor[shared]} | ${c_floor[static]} | $(ratio "${c_host[shared]}" "${c_floor[shared]}") | $(ratio "${c_host[static]}" "${c_floor[static]}") |"
-  echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | ${c_pure[shared]} | ${c_pure[static]} | $(ratio "${c_host[shared]}" "${c_pure[shared]}") | $(ratio "${c_host[static]}" "${c_pure[static]}") |"
-  echo "| pure-Lua average with select alone (errors on non-numbers) | ${c_plain[shared]} | ${c_plain[static]} | $(ratio "${c_host[shared]}" "${c_plain[shared]}") | $(ratio "${c_host[static]}" "${c_plain[static]}") |"
+  declare -A r_floor r_pure r_plain
+  for m in shared static; do
+    r_floor[$m]=$(ratio "${c_host[$m]}" "${c_floor[$m]}")
+    r_pure[$m]=$(ratio "${c_host[$m]}" "${c_pure[$m]}")
+    r_plain[$m]=$(ratio "${c_host[$m]}" "${c_plain[$m]}")
+  done
+  echo "| C function that only returns two numbers (floor) | ${c_floor[shared]} | ${c_floor[static]} | ${r_floor[shared]} | ${r_floor[static]} |"
+  echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | ${c_pure[shared]} | ${c_pure[static]} | ${r_pure[shared]} | ${r_pure[static]} |"
+  echo "| pure-Lua average with select alone (errors on non-numbers) | ${c_plain[shared]} | ${c_plain[static]} | ${r_plain[shared]} | ${r_plain[static]} |"
   mean=$root/build-bench/$default_mode/bin/meanhost
-  mode_floor=$(floor $default_mode)
+  mode_floor=$root/build-bench/$default_mode/bin/bench_floor
   echo
   echo "### Scaling with the number of arguments (instructions per call)"
   echo
@@ -186,7 +207,8 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     ca=$(per_call "$a1" "$a0" $n)
     cb=$(per_call "$b1" "$b0" $n)
     own=$(awk -v a="$ca" -v b="$cb" 'BEGIN { printf "%.1f", a - b }')
-    echo "| $k | $ca | $cb | $own | $(awk -v o="$own" -v k="$k" 'BEGIN { printf "%.1f", o / k }') |"
+    each=$(awk -v o="$own" -v k="$k" 'BEGIN { printf "%.1f", o / k }')
+    echo "| $k | $ca | $cb | $own | $each |"
     echo "$k $ca $cb $own" >>"$work/scaling.dat"
   done
   echo
@@ -198,9 +220,11 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     script_of $p
     sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
     st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(peak_kib "$(floor shared "${p%host}")" $name "$script")
-    fst=$(peak_kib "$(floor static "${p%host}")" $name "$script")
-    echo "| \`$p\` | $sh | $st | $(ratio "$sh" "$fsh") | $(ratio "$st" "$fst") |"
+    fsh=$(peak_kib "$root/build-bench/shared/bin/bench_floor_${p%host}" $name "$script")
+    fst=$(peak_kib "$root/build-bench/static/bin/bench_floor_${p%host}" $name "$script")
+    rsh=$(ratio "$sh" "$fsh")
+    rst=$(ratio "$st" "$fst")
+    echo "| \`$p\` | $sh | $st | $rsh | $rst |"
     echo "| its floor | $fsh | $fst | 1.000 | 1.000 |"
   done
   echo
@@ -214,10 +238,10 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
     done
   done
   for m in shared static; do
-    budget "one \`average\` call ($m) / floor" "$(ratio "${c_host[$m]}" "${c_floor[$m]}")" 1.45
+    budget "one \`average\` call ($m) / floor" "${r_floor[$m]}" 1.45
   done
   for m in shared static; do
-    budget "one \`average\` call ($m) / pure Lua" "$(ratio "${c_host[$m]}" "${c_pure[$m]}")" 0.12
+    budget "one \`average\` call ($m) / pure Lua" "${r_pure[$m]}" 0.12
   done
 } | tee "$work/results.md"
 

@@ -19,42 +19,61 @@ source dev/release/roots.sh
 # is missing.
 changelog_field() {
   local value
-  value=$(dpkg-parsechangelog -l debian/changelog -S "$1") || exit 1
+  value=$(dpkg-parsechangelog -l debian/changelog -S "$1") ||
+    { echo "dev.sh: dpkg-parsechangelog cannot read $1 from debian/changelog" >&2; exit 1; }
   [ -n "$value" ] || { echo "dev.sh: debian/changelog's newest entry has no $1" >&2; exit 1; }
   echo "$value"
 }
 
-# The Debian version, VERSION-REVISION.
+# The Debian version, VERSION-REVISION; fails, naming it, where the newest
+# entry gives none of that form.
 package_version() {
-  changelog_field Version
+  local version
+  version=$(changelog_field Version) || exit 1
+  case $version in
+    [0-9]*-[0-9a-z]*) echo "$version" ;;
+    *) echo "dev.sh: debian/changelog's version '$version' is not VERSION-REVISION" >&2; exit 1 ;;
+  esac
 }
 
 # The version: the Debian version less its revision.
 project_version() {
   local version
-  version=$(package_version)
+  version=$(package_version) || exit 1
   echo "${version%-*}"
+}
+
+# changelog_time: the time of debian/changelog's newest entry, in seconds
+# since the epoch; fails, naming it, where the entry has none.
+changelog_time() {
+  local time
+  time=$(changelog_field Timestamp) || exit 1
+  case $time in
+    *[!0-9]*) echo "dev.sh: debian/changelog's newest entry gives no time: '$time'" >&2; exit 1 ;;
+  esac
+  echo "$time"
 }
 
 # release_facts: the version and release date that other files repeat
 # agree with debian/changelog's, and the copyright line of debian/copyright
 # with LICENSE's; ./dev.sh lint runs it.
 release_facts() {
-  local version date year_holder got page pages=0
-  version=$(project_version)
-  date=$(date -u -d "@$(changelog_field Timestamp)" +%F) || exit 1
-  got=$(sed -n 's/^project(lua-hosts VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+  local version time date year_holder got page pages=0
+  version=$(project_version) || exit 1
+  time=$(changelog_time) || exit 1
+  date=$(date -u -d "@$time" +%F) || exit 1
+  got=$(sed -n 's/^project(lua-hosts VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt) || exit 1
   [ "$got" = "$version" ] ||
     { echo "lint: CMakeLists.txt's project() gives version '$got', debian/changelog $version" >&2; exit 1; }
   for page in man/*.1; do
     [ -e "$page" ] || continue
-    got=$(awk '$1 == ".TH" { print $4; exit }' "$page")
+    got=$(awk '$1 == ".TH" { print $4; exit }' "$page") || exit 1
     [ "$got" = "$date" ] ||
       { echo "lint: $page is dated '$got', debian/changelog's release $date" >&2; exit 1; }
     pages=$((pages + 1))
   done
   [ "$pages" -gt 0 ] || { echo "lint: no man page in man/" >&2; exit 1; }
-  year_holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+  year_holder=$(sed -n 's/^Copyright (c) //p' LICENSE) || exit 1
   [ -n "$year_holder" ] || { echo "lint: LICENSE has no copyright line" >&2; exit 1; }
   grep -Fx "Copyright: $year_holder" debian/copyright >/dev/null ||
     { echo "lint: debian/copyright does not give LICENSE's copyright, $year_holder" >&2; exit 1; }
@@ -74,7 +93,8 @@ set_source_date_epoch() {
   if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     from="the environment"
   else
-    SOURCE_DATE_EPOCH=$(changelog_field Timestamp) from="the newest entry of debian/changelog"
+    from="the newest entry of debian/changelog"
+    SOURCE_DATE_EPOCH=$(changelog_time) || exit 1
   fi
   case $SOURCE_DATE_EPOCH in
     '' | *[!0-9]*) echo "dev.sh: SOURCE_DATE_EPOCH from $from is not a time: $SOURCE_DATE_EPOCH" >&2; exit 1 ;;
@@ -86,6 +106,7 @@ set_source_date_epoch() {
 # What a release must not take from the one who makes it. The umask is
 # left as it is: every mode in dist/ is set explicitly.
 release_environment() {
+  install_packages "${packages[@]}" "${release_packages[@]}"
   set_source_date_epoch
   export LC_ALL=C TZ=UTC
 }
@@ -125,19 +146,29 @@ setup_release() {
 # names is moved into dist/, and lintian must find no error and no warning
 # in the build's .changes.
 release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 file
-  install_packages "${packages[@]}" dpkg-dev lintian blhc sbuild
+  local arch=$1 dir=$PWD/build-release-$1 file files list version
+  install_packages "${packages[@]}" "${release_packages[@]}"
+  version=$(package_version) || exit 1
+  list=$(deb_files "$arch") || exit 1
+  mapfile -t files <<<"$list"
   rm -rf "$dir"
   mkdir -p "$dir"
   sbuild_deb "$arch" "$dir" ||
     { tail -n 30 "$dir/build.log" >&2; echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2; exit 1; }
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
-  for file in $(deb_files "$arch"); do
+  for file in "${files[@]}"; do
     mv "$dir/$file" dist/
     echo "dist/$file"
   done
-  lintian --pedantic --display-info --fail-on error,warning "dist/lua-hosts_$(package_version)_$arch.changes"
+  lint_package "dist/lua-hosts_${version}_$arch.changes"
+}
+
+# lint_package FILE: lintian finds no error and no warning in FILE, a .dsc
+# or a .changes; fails, naming it, where lintian finds one or cannot check.
+lint_package() {
+  lintian --pedantic --display-info --fail-on error,warning "$1" ||
+    { echo "dev.sh: lintian finds an error or a warning in $1, or cannot check it" >&2; exit 1; }
 }
 
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
@@ -147,16 +178,27 @@ windows_text() {
   sed 's/$/\r/' "$1"
 }
 
-# linked MAP...: what the links of these maps took, one "file member" a
-# line (member - for an object file linked whole), from their lists of
+# linked MAP...: what the links of these maps took, one file and member a
+# line with a tab between, since a path may hold spaces (member - for an
+# object file linked whole), from their lists of
 # archive members included and their loaded objects.
+# Fails, naming the map, where one is missing or lists nothing.
 linked() {
-  awk '
-    /^Archive member included to satisfy reference by file/ { members = 1; next }
-    /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { members = 0 }
-    members && /^[^ \t].*\(.*\)$/ { sub(/\)$/, ""); i = index($0, "("); print substr($0, 1, i - 1), substr($0, i + 1) }
-    /^LOAD .*\.o$/ { print $2, "-" }
-  ' "$@" | sort -u
+  local map list all=
+  for map in "$@"; do
+    [ -f "$map" ] || { echo "dev.sh: no link map $map" >&2; return 1; }
+    list=$(awk '
+      /^Archive member included to satisfy reference by file/ { members = 1; next }
+      /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { members = 0 }
+      members && /^[^ \t].*\(.*\)$/ { sub(/\)$/, ""); i = index($0, "("); print substr($0, 1, i - 1), substr($0, i + 1) }
+      /^LOAD .*\.o$/ { sub(/^LOAD /, ""); print $0, "-" }
+    ' OFS='\t' "$map") || { echo "dev.sh: awk cannot read the link map $map" >&2; return 1; }
+    [ -n "$list" ] || { echo "dev.sh: the link map $map lists nothing that the link took" >&2; return 1; }
+    all+=$list$'\n'
+  done
+  [ -n "$all" ] || { echo "dev.sh: no link map to read" >&2; return 1; }
+  all=$(sort -u <<<"$all") || return 1
+  echo "${all#$'\n'}"
 }
 
 # component_of FILE: the component whose notice covers what the link took
@@ -179,7 +221,11 @@ component_of() {
 # prefix) are in the file STEMS.
 mingw_paragraphs() {
   awk -v stems="$2" '
-    BEGIN { while ((getline line < stems) > 0) linked[line] = 1; RS = ""; FS = "\n" }
+    BEGIN {
+      while ((status = (getline line < stems)) > 0) linked[line] = 1
+      if (status < 0) { print "dev.sh: cannot read " stems > "/dev/stderr"; exit 1 }
+      RS = ""; FS = "\n"
+    }
     /^Files:/ {
       keep = 0
       for (i = 1; i <= NF && (i == 1 || $i ~ /^[ \t]/); i++) {
@@ -207,39 +253,64 @@ heading() {
 
 # notices MAP...: the notices of everything the links of these maps took,
 # but the programs' own code, whose licence is LICENSE.txt; fails when the
-# link took anything that no notice covers.
+# link took anything that no notice covers, and, naming it, when a map is
+# missing or a notice would be empty.
 notices() {
-  local file member component work
+  local file member component work list version
+  list=$(linked "$@") || exit 1
+  version=$(project_version) || exit 1
   work=$(mktemp -d)
-  while read -r file member; do
+  at_exit+=("rm -rf $(printf %q "$work")")
+  touch "$work/stems"
+  while IFS=$'\t' read -r file member; do
     component=$(component_of "$file") ||
       { echo "dev.sh: the link took $member from $file, which no notice covers" >&2; exit 1; }
     echo "${file##*/}" >>"$work/$component"
     if [ "$component" = mingw-w64 ] && [ "$member" != - ]; then
       echo "$member" | sed -e 's/^lib[0-9]*_lib[a-z0-9]*_a-//' -e 's/\.o$//' >>"$work/stems"
     fi
-  done < <(linked "$@")
-  touch "$work/stems"
+  done <<<"$list"
+  local lua mingw gcc
+  for component in lua mingw-w64 gcc; do
+    [ -s "$work/$component" ] ||
+      { echo "dev.sh: the maps $* show nothing taken from $component: its notice would be empty" >&2; exit 1; }
+  done
+  [ -s "$work/stems" ] ||
+    { echo "dev.sh: the maps $* show no member of the MinGW-w64 runtime's libraries" >&2; exit 1; }
+  lua=$(sort -u "$work/lua") || exit 1
+  mingw=$(sort -u "$work/mingw-w64") || exit 1
+  gcc=$(sort -u "$work/gcc") || exit 1
+  lua=${lua//$'\n'/ } mingw=${mingw//$'\n'/ } gcc=${gcc//$'\n'/ }
   lua_source
-  local lua_version=${lua_source_dir##*/lua5.1-} mingw_version
-  mingw_version=$(dpkg-query -W -f='${Version}' mingw-w64-common)
+  local lua_version=${lua_source_dir##*/lua5.1-} mingw_version lua_copyright paragraphs lua_heading
+  case $lua_version in
+    '' | */*) echo "dev.sh: no version in the name of Lua's source, $lua_source_dir" >&2; exit 1 ;;
+  esac
+  lua_copyright=$(cat "$lua_source_dir/COPYRIGHT") || exit 1
+  [ -n "$lua_copyright" ] || { echo "dev.sh: no COPYRIGHT in Lua's source, $lua_source_dir" >&2; exit 1; }
+  mingw_version=$(dpkg-query -W -f='${Version}' mingw-w64-common) || exit 1
+  [ -n "$mingw_version" ] || { echo "dev.sh: dpkg-query gives no version of mingw-w64-common" >&2; exit 1; }
+  paragraphs=$(mingw_paragraphs /usr/share/doc/mingw-w64-common/copyright "$work/stems") || exit 1
+  [ -n "$paragraphs" ] ||
+    { echo "dev.sh: no paragraph of mingw-w64-common's copyright file covers what the link took" >&2; exit 1; }
+  lua_heading=$(heading "1. Lua $lua_version")
   cat <<EOF
 Notices of the software built into sumhost.exe and meanhost.exe
 ===============================================================
 
-The programs are lua-hosts $(project_version), under the licence in LICENSE.txt.
+The programs are lua-hosts $version, under the licence in LICENSE.txt.
 Their link took code from the following, whose notices follow:
 
-  1. Lua $lua_version: $(sort -u "$work/lua" | paste -sd ' ')
-  2. the MinGW-w64 runtime: $(sort -u "$work/mingw-w64" | paste -sd ' ')
-  3. GCC's runtime libraries: $(sort -u "$work/gcc" | paste -sd ' ')
+  1. Lua $lua_version: $lua
+  2. the MinGW-w64 runtime: $mingw
+  3. GCC's runtime libraries: $gcc
 
 
-$(heading "1. Lua $lua_version")
+$lua_heading
 
 The COPYRIGHT file of its source, as Debian ships it:
 
-$(cat "$lua_source_dir/COPYRIGHT")
+$lua_copyright
 
 
 2. The MinGW-w64 runtime
@@ -248,7 +319,7 @@ $(cat "$lua_source_dir/COPYRIGHT")
 The paragraphs of Debian's copyright file of mingw-w64 ($mingw_version) that
 cover the runtime's code that the link took:
 
-$(mingw_paragraphs /usr/share/doc/mingw-w64-common/copyright "$work/stems")
+$paragraphs
 
 
 3. GCC's runtime libraries
@@ -269,20 +340,27 @@ EOF
 # of what was linked into the programs.
 release_zip() {
   windows_target "$1"
-  install_packages zip
+  install_packages "${packages[@]}" "${release_packages[@]}"
   windows_lua
-  local preset=release-$w_winearch name
-  name=lua-hosts-$(project_version)-$w_winearch
+  local preset=release-$w_winearch name version
+  version=$(project_version) || exit 1
+  name=lua-hosts-$version-$w_winearch
   local dir=build-$preset stage=build-$preset/zip
   configure "$preset" --fresh
-  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+  # configure --fresh keeps bin/: a link map of an earlier build must not
+  # stand in for one this build did not write, so the maps go, and the
+  # programs with them, whose links then run again.
+  rm -f "$dir"/bin/*.map "$dir"/bin/*.exe
+  local jobs
+  jobs=$(nproc) || exit 1
+  cmake --build "$build_dir" -j "$jobs" >/dev/null
   rm -rf "$stage"
   mkdir -p "$stage/$name"
   for program in sumhost meanhost; do
     "$w_triplet-strip" -o "$stage/$name/$program.exe" "$dir/bin/$program.exe"
   done
   cp examples/add.lua examples/avg.lua "$stage/$name/"
-  sed "s/@PROJECT_VERSION@/$(project_version)/" packaging/README-windows.txt >"$stage/README.txt"
+  sed "s/@PROJECT_VERSION@/$version/" packaging/README-windows.txt >"$stage/README.txt"
   windows_text "$stage/README.txt" >"$stage/$name/README.txt"
   windows_text LICENSE >"$stage/$name/LICENSE.txt"
   notices "$dir"/bin/{sumhost,meanhost}.map >"$stage/NOTICES.txt"
@@ -290,9 +368,13 @@ release_zip() {
   chmod 755 "$stage/$name" "$stage/$name"/*.exe
   chmod 644 "$stage/$name"/*.lua "$stage/$name"/*.txt
   touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name" "$stage/$name"/*
+  mkdir -p dist
   rm -f "dist/$name.zip"
   # -X: no owner and no extra time fields; the times are local, hence UTC.
-  (cd "$stage" && find "$name" | sort | zip -X -q -@ "../../dist/$name.zip")
+  local files
+  files=$(cd "$stage" && find "$name") || exit 1
+  files=$(sort <<<"$files") || exit 1
+  (cd "$stage" && zip -X -q -@ "../../dist/$name.zip" <<<"$files")
   echo "dist/$name.zip"
 }
 
@@ -305,10 +387,11 @@ release_zip() {
 # with no history, its files are committed first to a repository of the
 # archive's own, at SOURCE_DATE_EPOCH.
 source_package() {
-  local version stage=$PWD/build-release-source git=(git) orig file
-  version=$(project_version)
+  local version package stage=$PWD/build-release-source git=(git) orig file
+  version=$(project_version) || exit 1
+  package=$(package_version) || exit 1
   orig=lua-hosts_$version.orig.tar.gz
-  install_packages git dpkg-dev
+  install_packages "${packages[@]}" "${release_packages[@]}"
   rm -rf "$stage"
   mkdir -p "$stage" dist
   if ! in_git_clone; then
@@ -318,19 +401,23 @@ source_package() {
     GIT_AUTHOR_DATE=@$SOURCE_DATE_EPOCH GIT_COMMITTER_DATE=@$SOURCE_DATE_EPOCH \
       "${git[@]}" -c user.name=lua-hosts -c user.email=lua-hosts@invalid commit -q -m "lua-hosts $version"
   fi
-  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" HEAD \
-    -- . ':(exclude)debian' | gzip -9n >"dist/$orig"
-  tar -C "$stage" -xzf "dist/$orig"
-  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" HEAD debian |
-    tar -C "$stage" -xf -
+  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" \
+    --output="$stage/orig.tar" HEAD -- . ':(exclude)debian'
+  gzip -9n <"$stage/orig.tar" >"dist/$orig"
+  tar -C "$stage" -xf "$stage/orig.tar"
+  rm "$stage/orig.tar"
+  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" \
+    --output="$stage/debian.tar" HEAD debian
+  tar -C "$stage" -xf "$stage/debian.tar"
+  rm "$stage/debian.tar"
   ln "dist/$orig" "$stage/$orig"
   (cd "$stage" && dpkg-source -b "lua-hosts-$version" >/dev/null)
-  for file in "lua-hosts_$(package_version).debian.tar.xz" "lua-hosts_$(package_version).dsc"; do
+  for file in "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"; do
     mv "$stage/$file" dist/
   done
   rm -rf "$stage"
-  printf 'dist/%s\n' "$orig" "lua-hosts_$(package_version).debian.tar.xz" "lua-hosts_$(package_version).dsc"
-  lintian --pedantic --display-info --fail-on error,warning "dist/lua-hosts_$(package_version).dsc"
+  printf 'dist/%s\n' "$orig" "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"
+  lint_package "dist/lua-hosts_$package.dsc"
 }
 
 release() {
@@ -359,7 +446,7 @@ sign_release() {
     echo "dev.sh: no RELEASE_SIGNING_KEY, so the release is not signed" >&2
     return 0
   fi
-  install_packages gnupg
+  install_packages "${packages[@]}" "${release_packages[@]}"
   gpg --batch --yes --quiet --local-user "$RELEASE_SIGNING_KEY" --armor --detach-sign \
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   echo dist/SHA256SUMS.asc
@@ -372,18 +459,26 @@ test_signature() {
     echo "release-test: the release is not signed"
     return 0
   fi
-  gpg --batch --quiet --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null ||
+  local changed status
+  # gpg's status lines tell a good signature from a bad one, and either from
+  # a gpg that could not check.
+  status=$(gpg --batch --quiet --status-fd 1 --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null) || status=
+  grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status" ||
     { echo "release-test: dist/SHA256SUMS.asc does not verify" >&2; exit 1; }
-  local changed
   changed=$(mktemp)
   # shellcheck disable=SC2064
   trap "rm -f '$changed'" RETURN
-  { head -c 1 dist/SHA256SUMS | tr '0-9a-f' '1-9a-f0'; tail -c +2 dist/SHA256SUMS; } >"$changed"
+  local first
+  first=$(head -c 1 dist/SHA256SUMS) || exit 1
+  first=$(tr '0-9a-f' '1-9a-f0' <<<"$first") || exit 1
+  { printf %s "$first"; tail -c +2 dist/SHA256SUMS; } >"$changed"
   cmp -s "$changed" dist/SHA256SUMS && { echo "release-test: the byte did not change" >&2; exit 1; }
-  if gpg --batch --quiet --verify dist/SHA256SUMS.asc "$changed" 2>/dev/null; then
+  if status=$(gpg --batch --quiet --status-fd 1 --verify dist/SHA256SUMS.asc "$changed" 2>/dev/null); then
     echo "release-test: the signature verifies a SHA256SUMS with one byte changed" >&2
     exit 1
   fi
+  grep -q '^\[GNUPG:\] BADSIG ' <<<"$status" ||
+    { echo "release-test: gpg could not check the signature against a SHA256SUMS with one byte changed" >&2; exit 1; }
   echo "release-test: SHA256SUMS.asc verifies SHA256SUMS, and not one byte changed"
 }
 
@@ -394,7 +489,7 @@ test_signature() {
 expect() {
   local what=$1 program=$2 got status=0
   shift 2
-  got=$(mktemp -d)
+  temp_dir got
   if [ -n "${w_crlf:-}" ]; then sed 's/$/\r/' "$examples/$program.out"; else cat "$examples/$program.out"; fi >"$got/want"
   printf 'Press enter to exit\xa1\x4b' >>"$got/want"
   printf '\n' | "$@" >"$got/out" 2>"$got/err" || status=$?
@@ -411,63 +506,88 @@ expect() {
 # producers DEBUG ROOT: the DW_AT_producer, the compiler and its options, of
 # every unit in the debugging information file DEBUG, one a line; where
 # dwz moved the strings into a file of their own, it is read from ROOT, the
-# folder the -dbgsym package was unpacked into. Fails where there is none.
+# folder the -dbgsym package was unpacked into. Fails, naming the file,
+# where readelf cannot read it or it has no unit.
 producers() {
-  local debug=$1 root=$2 info alt strings=/dev/null
-  info=$(readelf --debug-dump=info "$debug" 2>/dev/null)
-  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null | sed -n 's/^ *\[ *0\]  //p')
+  local debug=$1 root=$2 info alt strings=/dev/null list
+  # A debugging information file's program headers make readelf complain
+  # on standard error, whatever it then reads.
+  info=$(readelf --debug-dump=info "$debug" 2>/dev/null) ||
+    { echo "release-test: readelf cannot read the debugging information of $debug" >&2; return 1; }
+  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null) ||
+    { echo "release-test: readelf cannot read $debug" >&2; return 1; }
+  alt=$(sed -n 's/^ *\[ *0\]  //p' <<<"$alt")
   if [ -n "$alt" ]; then
     strings=$(mktemp)
-    readelf -z --string-dump=.debug_str "$root$alt" >"$strings"
+    readelf -z --string-dump=.debug_str "$root$alt" >"$strings" ||
+      { echo "release-test: readelf cannot read the strings of $root$alt" >&2; rm -f "$strings"; return 1; }
   fi
-  awk -v strings="$strings" '
+  list=$(awk -v strings="$strings" '
     BEGIN { while ((getline line < strings) > 0) if (match(line, /^ *\[ *[0-9a-f]+\]  /)) {
       offset = line; sub(/^ *\[ */, "", offset); sub(/\].*/, "", offset)
       text[offset] = substr(line, RLENGTH + 1) } }
     /DW_AT_producer/ {
       if (match($0, /\(alt indirect string, offset: 0x[0-9a-f]+\)/)) {
         offset = substr($0, RSTART, RLENGTH); sub(/.*0x/, "", offset); sub(/\)/, "", offset)
-        if (!(offset in text)) { print "no string at " offset > "/dev/stderr"; exit 1 }
+        if (!(offset in text)) { print "release-test: no string at " offset > "/dev/stderr"; exit 1 }
         print text[offset]
       } else { sub(/.*\): /, ""); print }
-      n++
-    }
-    END { exit n == 0 }' <<<"$info" || { [ "$strings" = /dev/null ] || rm -f "$strings"; return 1; }
+    }' <<<"$info") || { [ "$strings" = /dev/null ] || rm -f "$strings"; return 1; }
   [ "$strings" = /dev/null ] || rm -f "$strings"
+  [ -n "$list" ] || { echo "release-test: $debug has no compile unit" >&2; return 1; }
+  echo "$list"
 }
 
-# hardened DEB PROGRAM DEBUG: the five protections that Debian's
-# hardening=+all gives every architecture all read yes (stack clash and
-# control-flow protection are Debian 13's, and only where the architecture
-# has them). hardening-check sees the stack protector only in a function it
-# guards: where -fstack-protector-strong found no function to guard (no
-# local array, no local whose address is taken), the program's debugging
+# hardened DEB PROGRAM DEBUG: hardening-check's full report on PROGRAM, in
+# which the five protections that Debian's hardening=+all gives every
+# architecture all read yes (stack clash and control-flow protection are
+# Debian 13's, and only where the architecture has them). The stack
+# protector is decided from what took effect: in the program's debugging
 # information from the -dbgsym package (DEBUG, a file, its name read from
-# the program's build ID) must show the option in every unit compiled into
-# it, and the program must reference no guard at all.
+# the program's build ID), the last -f[no-]stack-protector* option of every
+# unit compiled into it, since GCC takes the last, must be
+# -fstack-protector-strong (or -all). hardening-check sees the stack
+# protector only in a function it guards: where -fstack-protector-strong
+# found no function to guard (no local array, no local whose address is
+# taken), the program must reference no guard at all.
 hardened() {
-  local deb=$1 program=$2 debug=$3 report feature producers symbols
+  local deb=$1 program=$2 debug=$3 report feature producers unprotected symbols name=${2##*/}
   # Its status counts what Debian 12 does not give; its objdump cannot read
-  # every architecture.
+  # every architecture. Its report must hold every line, yes or no.
   report=$(hardening-check "$program" 2>/dev/null || true)
+  for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    grep -q "^ $feature: \(yes\|no\)" <<<"$report" ||
+      { echo "$report" >&2; echo "release-test: $deb: $name: hardening-check gives no full report" >&2; exit 1; }
+  done
+  producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") ||
+    { echo "release-test: $deb: $debug names no compiler" >&2; exit 1; }
+  unprotected=$(awk '{
+      last = "no option"
+      for (i = 1; i <= NF; i++) if ($i ~ /^-f(no-)?stack-protector/) last = $i
+      if (last != "-fstack-protector-strong" && last != "-fstack-protector-all") print last ": " $0
+    }' <<<"$producers") || exit 1
+  [ -z "$unprotected" ] || {
+    echo "$unprotected" >&2
+    echo "release-test: $deb: $name: a unit's last stack protector option is ${unprotected%%:*}" >&2
+    exit 1
+  }
   if grep -q "^ Stack protected: no, not found!" <<<"$report"; then
-    producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") ||
-      { echo "release-test: $deb: $debug names no compiler" >&2; exit 1; }
-    symbols=$(nm -D "$program")
-  fi
-  if grep -q "^ Stack protected: no, not found!" <<<"$report" &&
-    ! grep __stack_chk_fail <<<"$symbols" >/dev/null &&
-    ! grep -v -- -fstack-protector-strong <<<"$producers" >/dev/null; then
-    report=${report/Stack protected: no, not found!/Stack protected: yes}
-    echo "release-test: $deb: $(basename "$program"): no function needs the stack protector;" \
-      "every unit was compiled with -fstack-protector-strong"
+    symbols=$(nm -D "$program") || symbols=
+    [ -n "$symbols" ] ||
+      { echo "release-test: $deb: nm cannot read the symbols of $name" >&2; exit 1; }
+    if ! grep -q __stack_chk_fail <<<"$symbols"; then
+      report=${report/Stack protected: no, not found!/Stack protected: yes}
+      echo "release-test: $deb: $name: no function needs the stack protector;" \
+        "every unit was compiled with -fstack-protector-strong last"
+    fi
   fi
   for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
     "Read-only relocations" "Immediate binding"; do
     grep -q "^ $feature: yes" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $deb: $(basename "$program"): $feature is not on" >&2; exit 1; }
+      { echo "$report" >&2; echo "release-test: $deb: $name: $feature is not on" >&2; exit 1; }
   done
-  echo "release-test: $deb: $(basename "$program") hardened"
+  echo "release-test: $deb: $name hardened"
 }
 
 # test_hardening ARCH: the .deb of ARCH unpacked, with its -dbgsym beside
@@ -555,55 +675,102 @@ test_piuparts() {
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex
 # digits: at the offset that 0x3c holds, "PE\0\0" and then the machine.
+# Fails, naming the file, where it holds no such header.
 pe_machine() {
-  local pe
-  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
-  printf '0x%s\n' "$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' ')"
+  local pe signature machine
+  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" 2>/dev/null) || pe=
+  pe=${pe// /}
+  case $pe in
+    '' | *[!0-9]*) echo "release-test: $1 has no PE header's offset" >&2; return 1 ;;
+  esac
+  signature=$(od -An -t x1 -j "$pe" -N 4 "$1" 2>/dev/null) || signature=
+  machine=$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null) || machine=
+  signature=${signature// /} machine=${machine// /}
+  if [ "$signature" != 50450000 ] || [ ${#machine} -ne 4 ]; then
+    echo "release-test: $1 has no PE header at offset $pe" >&2
+    return 1
+  fi
+  printf '0x%s\n' "$machine"
 }
 
 # Each zip unpacked into an empty folder, its programs run from there under
 # a fresh Wine prefix of the target's width; their PE machine, imports and
-# version resource read back.
+# version resource read back, each from the whole report of its tool.
 test_zips() {
-  local target name dir prefix exe want
-  install_packages unzip
+  local target name unpacked prefix exe want version copyright machine files dump imports flags resource
+  install_packages "${packages[@]}" "${release_packages[@]}"
+  version=$(project_version) || exit 1
+  copyright=$(grep -m1 '^Copyright (c) ' LICENSE) ||
+    { echo "release-test: LICENSE has no copyright line" >&2; exit 1; }
   for target in "${release_windows[@]}"; do
     windows_target "$target"
     install_packages "${w_packages[@]}"
-    name=lua-hosts-$(project_version)-$w_winearch
-    dir=$(mktemp -d)
-    unzip -q "dist/$name.zip" -d "$dir"
-    [ "$(cd "$dir/$name" && echo *)" = "LICENSE.txt NOTICES.txt README.txt add.lua avg.lua meanhost.exe sumhost.exe" ] ||
-      { echo "release-test: $name.zip holds $(cd "$dir" && find . | sort)" >&2; exit 1; }
-    prefix=$(mktemp -d)
+    name=lua-hosts-$version-$w_winearch
+    machine=$(platform windows "$target") || exit 1
+    machine=$(sed -n 5p <<<"$machine")
+    [ -n "$machine" ] ||
+      { echo "release-test: cmake/platforms.txt gives no PE machine for $target" >&2; exit 1; }
+    temp_dir unpacked
+    unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
+    files=$(cd "$unpacked" && find .) || exit 1
+    files=$(sort <<<"$files") || exit 1
+    [ "$files" = ".
+./$name
+./$name/LICENSE.txt
+./$name/NOTICES.txt
+./$name/README.txt
+./$name/add.lua
+./$name/avg.lua
+./$name/meanhost.exe
+./$name/sumhost.exe" ] ||
+      { echo "release-test: $name.zip holds ${files//$'\n'/ }" >&2; exit 1; }
+    temp_dir prefix
     for exe in sumhost meanhost; do
-      [ "$(pe_machine "$dir/$name/$exe.exe")" = "$(platform windows "$target" | sed -n 5p)" ] ||
+      want=$(pe_machine "$unpacked/$name/$exe.exe") || exit 1
+      [ "$want" = "$machine" ] ||
         { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
-      [ "$("$w_triplet-objdump" -p "$dir/$name/$exe.exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')" = \
-        "KERNEL32.dll msvcrt.dll " ] ||
-        { echo "release-test: $name/$exe.exe imports more than KERNEL32.dll and msvcrt.dll" >&2; exit 1; }
+      dump=$("$w_triplet-objdump" -p "$unpacked/$name/$exe.exe") || dump=
+      [ -n "$dump" ] ||
+        { echo "release-test: $w_triplet-objdump cannot read $name/$exe.exe" >&2; exit 1; }
+      imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump") || exit 1
+      imports=$(sort <<<"$imports") || exit 1
+      imports=${imports//$'\n'/ }
+      [ "$imports" = "KERNEL32.dll msvcrt.dll" ] ||
+        { echo "release-test: $name/$exe.exe imports $imports, not KERNEL32.dll and msvcrt.dll alone" >&2; exit 1; }
+      flags=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' \
+        <<<"$dump") || exit 1
       for want in DYNAMIC_BASE NX_COMPAT ${w_high_entropy:+HIGH_ENTROPY_VA}; do
-        "$w_triplet-objdump" -p "$dir/$name/$exe.exe" |
-          awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' |
-          grep -x "$want" >/dev/null ||
-          { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
+        grep -qx "$want" <<<"$flags" || { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
       done
+      resource=$(strings -e l "$unpacked/$name/$exe.exe") ||
+        { echo "release-test: strings cannot read $name/$exe.exe" >&2; exit 1; }
       for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
-        "$(project_version)" LegalCopyright "$(grep -m1 '^Copyright (c) ' LICENSE)"; do
-        strings -e l "$dir/$name/$exe.exe" | grep -F "$want" >/dev/null ||
+        "$version" LegalCopyright "$copyright"; do
+        grep -qF "$want" <<<"$resource" ||
           { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
       done
     done
+    notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
     # The first start makes the prefix: Wine's own messages go to a log.
     WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
       "$w_wine" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
     rm -f "$prefix.log"
-    (cd "$dir/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
+    (cd "$unpacked/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
       expect "$name sumhost.exe" sumhost "$w_wine" sumhost.exe &&
       expect "$name meanhost.exe" meanhost "$w_wine" meanhost.exe) ||
       { WINEPREFIX=$prefix wineserver -k || true; exit 1; }
     WINEPREFIX=$prefix wineserver -k || true
-    rm -rf "$dir" "$prefix"
+    rm -rf "$unpacked" "$prefix"
+  done
+}
+
+# notices_listed NAME FILE: each of the three entries at the top of a zip's
+# NOTICES.txt, FILE, lists what the link took from it.
+notices_listed() {
+  local n
+  for n in 1 2 3; do
+    grep -q "^  $n\. [^:]*: [^ ].*"$'\r'"\$" "$2" ||
+      { echo "release-test: $1: its entry $n lists nothing that the link took" >&2; exit 1; }
   done
 }
 
@@ -612,13 +779,14 @@ test_zips() {
 # rather than in a clean root, gives the release's packages of this
 # machine, byte for byte.
 test_source_package() {
-  local dir file arch
-  arch=$(dpkg --print-architecture)
+  local dir file arch version
+  arch=$(dpkg --print-architecture) || exit 1
+  version=$(package_version) || exit 1
   build_deps
   dir=$(mktemp -d /var/tmp/lua-hosts-source.XXXXXX)
   at_exit+=("rm -rf $(printf %q "$dir")")
-  dpkg-source -x "dist/lua-hosts_$(package_version).dsc" "$dir/source" >/dev/null
-  dpkg-source -x "dist/lua-hosts_$(package_version).dsc" "$dir/rebuild" >/dev/null
+  dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/source" >/dev/null
+  dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/rebuild" >/dev/null
   if (cd "$dir/source" && git rev-parse --git-dir >/dev/null 2>&1); then
     echo "release-test: $dir is inside a git work tree" >&2
     exit 1
@@ -626,11 +794,11 @@ test_source_package() {
   (cd "$dir/rebuild" && dpkg-buildpackage -b -us -uc >"$dir/build.log" 2>&1) ||
     { tail -n 30 "$dir/build.log" >&2; exit 1; }
   (cd "$dir/source" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null)
-  for file in "lua-hosts_$(package_version)_$arch.deb" "lua-hosts-dbgsym_$(package_version)_$arch.deb"; do
+  for file in "lua-hosts_${version}_$arch.deb" "lua-hosts-dbgsym_${version}_$arch.deb"; do
     cmp "dist/$file" "$dir/$file" ||
       { echo "release-test: dpkg-buildpackage's rebuild differs from dist/$file" >&2; exit 1; }
   done
-  echo "release-test: lua-hosts_$(package_version).dsc: tested, and rebuilt to dist's $arch packages"
+  echo "release-test: lua-hosts_$version.dsc: tested, and rebuilt to dist's $arch packages"
   rm -rf "$dir"
 }
 
@@ -672,9 +840,11 @@ release_test() {
 reproduce_variations=+all,-user_group,-domain_host
 
 reproduce() {
-  install_packages reprotest disorderfs faketime diffoscope-minimal git rsync
+  install_packages "${reproduce_packages[@]}"
   [ -e dist/SHA256SUMS ] || { echo "dev.sh: no dist/SHA256SUMS: make the release first" >&2; exit 1; }
-  local work store
+  (cd dist && sha256sum --check --quiet SHA256SUMS) ||
+    { echo "reproduce: dist/ is not the release that dist/SHA256SUMS lists" >&2; exit 1; }
+  local work store log variations report
   work=$(mktemp -d /var/tmp/lua-hosts-reprotest.XXXXXX)
   store=$work/store
   # reprotest keeps each build's artefacts under source-root/.
@@ -687,16 +857,24 @@ reproduce() {
     --store-dir="$store" --control-build="$work/control" \
     'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
     'dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS' >"$work/reprotest.log" 2>&1); then
-    sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
-      "$work/reprotest.log"
-    grep '^INFO:reprotest.build:[A-Z_]* variation: ' "$work/reprotest.log" | sed 's/^INFO:reprotest.build:/  /'
+    # A pass counts only where the log shows the second build and the
+    # variations it was made under.
+    log=$(sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
+      "$work/reprotest.log") || exit 1
+    variations=$(grep '^INFO:reprotest.build:[A-Z_]* variation: ' "$work/reprotest.log") || variations=
+    if [ -z "$log" ] || [ -z "$variations" ]; then
+      echo "reproduce: reprotest passed, but its log shows no varied build; it is $work/reprotest.log" >&2
+      exit 1
+    fi
+    echo "$log"
+    echo "${variations//INFO:reprotest.build:/  }"
     echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)"
     rm -rf "$work"
     return 0
   fi
   tail -n 20 "$work/reprotest.log" >&2
-  local report
-  report=$(find "$store" -name '*.diffoscope.out' 2>/dev/null | sed -n 1p)
+  report=$(find "$store" -name '*.diffoscope.out' 2>/dev/null) || report=
+  report=$(sed -n 1p <<<"$report")
   if [ -n "$report" ]; then
     echo "reproduce: the release differs; diffoscope's report, $report, begins:" >&2
     head -n 40 "$report" >&2
