@@ -407,6 +407,8 @@ prove_all() {
       commit_all && ./dev.sh release && ./dev.sh release-test hardening'
   cp "$prove_tree/dist/lua-hosts_${v}_amd64.deb" "$prove_tree/dist/SHA256SUMS" "$prove_top/"
 
+  prove_packages amd64
+
   echo "prove-checks: that release compared with the one reprotest makes of the tree without the plant"
   plant "a release that is not what the tree makes" "reproduce: the release differs; diffoscope's report" \
     ./dev.sh reproduce
@@ -441,6 +443,80 @@ prove_all() {
     eval 'sed -i "s|/usr/bin/time -o|/usr/bin/time --no-such-option -o|" bench/run.sh && ./dev.sh bench'
   plant "a peak memory that is not a number" "bench: no peak memory for" \
     eval 'sed -i "s|-f %M|-f KiB%M|" bench/run.sh && ./dev.sh bench'
+}
+
+# prove_packages ARCH: the clone's source package and .deb of ARCH, a
+# native architecture, changed for autopkgtest and piuparts, which must
+# fail on each; and a foreign architecture's run with no handler for its
+# programs. Each changed file is put back after its plant.
+prove_packages() {
+  local arch=$1 v foreign
+  v=$(cd "$prove_tree" && package_version) || exit 1
+  foreign=$(cd "$prove_tree" && archs_that_run foreign) || exit 1
+  foreign=${foreign%%$'\n'*}
+  [ -n "$foreign" ] || { echo "prove-checks: this machine runs every architecture: no foreign one to plant" >&2; exit 1; }
+  mkdir -p "$prove_top/kept"
+  cp "$prove_tree/dist/lua-hosts_${v}_$arch.deb" "$prove_tree/dist/lua-hosts_$v.dsc" \
+    "$prove_tree/dist/lua-hosts_$v.debian.tar.xz" "$prove_top/kept/"
+  echo "prove-checks: the packages tested by autopkgtest and piuparts"
+  deb_changed "$arch" "$v" perl -pi -e 's/The sum is/The sun is/' usr/bin/sumhost
+  plant "a program that prints another line" "release-test: autopkgtest of the $arch package: status 4" \
+    call test_autopkgtest "$arch"
+  package_back "$arch" "$v"
+  dsc_changed "$v" rm -r debian/tests
+  plant "a source package without its tests" "release-test: autopkgtest of the $arch package: status 8" \
+    call test_autopkgtest "$arch"
+  package_back "$arch" "$v"
+  dsc_changed "$v" eval 'echo "Restrictions: skippable" >>debian/tests/control &&
+    sed -i "s/^set -eu\$/set -eu\nexit 77/" debian/tests/programs'
+  plant "a test that skips" "release-test: autopkgtest of the $arch package: status 2" \
+    call test_autopkgtest "$arch"
+  package_back "$arch" "$v"
+  dsc_changed "$v" eval 'printf "Tests: examples\nDepends: lua-hosts\n" >debian/tests/control'
+  plant "a source package with a test too few" \
+    "release-test: autopkgtest of the $arch package passed 'examples', not 'examples" \
+    call test_autopkgtest "$arch"
+  package_back "$arch" "$v"
+  deb_changed "$arch" "$v" eval 'printf "#!/bin/sh\nmkdir -p /var/lib/lua-hosts-left && touch /var/lib/lua-hosts-left/file\n" \
+    >DEBIAN/postinst && chmod 755 DEBIAN/postinst'
+  plant "a package that leaves a file behind" "release-test: piuparts on the $arch package: status 1" \
+    call test_piuparts "$arch"
+  package_back "$arch" "$v"
+  plant "no handler registered for a foreign architecture's programs" \
+    "release-test: autopkgtest of the $foreign package: status 4" \
+    eval "sed -i 's|^    cat \"\$1\" >/proc/sys/fs/binfmt_misc/register|    : \"\$1\"|' dev/release/binfmt.sh &&
+      ./dev.sh prove-checks --call test_autopkgtest $foreign"
+}
+
+# deb_changed ARCH VERSION COMMAND...: the clone's .deb of ARCH unpacked,
+# COMMAND run in its folder, and built again in place.
+deb_changed() {
+  local arch=$1 v=$2 dir=$prove_top/deb
+  shift 2
+  rm -rf "$dir"
+  dpkg-deb -R "$prove_top/kept/lua-hosts_${v}_$arch.deb" "$dir"
+  (cd "$dir" && "$@")
+  dpkg-deb --root-owner-group -b "$dir" "$prove_tree/dist/lua-hosts_${v}_$arch.deb" >/dev/null
+}
+
+# dsc_changed VERSION COMMAND...: the clone's source package unpacked,
+# COMMAND run in its folder, and its .dsc and .debian.tar.xz made again.
+dsc_changed() {
+  local v=$1 dir=$prove_top/source
+  shift
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  dpkg-source -x "$prove_tree/dist/lua-hosts_$v.dsc" "$dir/lua-hosts" >/dev/null 2>&1
+  (cd "$dir/lua-hosts" && "$@")
+  ln "$prove_tree/dist/lua-hosts_${v%-*}.orig.tar.gz" "$dir/"
+  (cd "$dir" && dpkg-source -b lua-hosts >/dev/null 2>&1)
+  cp "$dir/lua-hosts_$v.dsc" "$dir/lua-hosts_$v.debian.tar.xz" "$prove_tree/dist/"
+}
+
+# package_back ARCH VERSION: the clone's .deb and source package as they were.
+package_back() {
+  cp "$prove_top/kept/lua-hosts_${2}_$1.deb" "$prove_top/kept/lua-hosts_$2.dsc" \
+    "$prove_top/kept/lua-hosts_$2.debian.tar.xz" "$prove_tree/dist/"
 }
 
 # prove_build ARCH: the source package, and ARCH's packages built from it.
