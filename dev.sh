@@ -28,7 +28,8 @@
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
 #   ./dev.sh docs      remake what the docs show of the suite's tables of cases
-#   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist for, each must fail (--all: the ones that build packages too)
+#   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
+#                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -459,6 +459,8 @@ prove_packages() {
   cp "$prove_tree/dist/lua-hosts_${v}_$arch.deb" "$prove_tree/dist/lua-hosts_$v.dsc" \
     "$prove_tree/dist/lua-hosts_$v.debian.tar.xz" "$prove_top/kept/"
   echo "prove-checks: the packages tested by autopkgtest and piuparts"
+  in_clone call test_autopkgtest "$arch"
+  in_clone call test_piuparts "$arch"
   deb_changed "$arch" "$v" perl -pi -e 's/The sum is/The sun is/' usr/bin/sumhost
   plant "a program that prints another line" "release-test: autopkgtest of the $arch package: status 4" \
     call test_autopkgtest "$arch"
@@ -508,7 +510,7 @@ dsc_changed() {
   mkdir -p "$dir"
   dpkg-source -x "$prove_tree/dist/lua-hosts_$v.dsc" "$dir/lua-hosts" >/dev/null 2>&1
   (cd "$dir/lua-hosts" && "$@")
-  ln "$prove_tree/dist/lua-hosts_${v%-*}.orig.tar.gz" "$dir/"
+  ln -f "$prove_tree/dist/lua-hosts_${v%-*}.orig.tar.gz" "$dir/"
   (cd "$dir" && dpkg-source -b lua-hosts >/dev/null 2>&1)
   cp "$dir/lua-hosts_$v.dsc" "$dir/lua-hosts_$v.debian.tar.xz" "$prove_tree/dist/"
 }
