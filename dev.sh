@@ -32,6 +32,8 @@
 #                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
 cd "$(dirname "$0")"
+# The processors that builds and tests use.
+jobs=$(nproc)
 
 # The packages of each command, named once: each command installs what it
 # needs of them, and setup all of them. Those of another architecture or
@@ -68,7 +70,9 @@ temp_dir() {
 # through sudo otherwise, which must not ask for a password; fails with one
 # line where there is neither.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
+  local uid
+  uid=$(id -u) || exit 1
+  if [ "$uid" -eq 0 ]; then
     "$@"
   elif command -v sudo >/dev/null; then
     sudo -n "$@"
@@ -170,7 +174,9 @@ lua_from_source() {
   local src=$lua_source_dir obj sources
   temp_dir obj
   mkdir -p "$dest/lib" "$dest/include"
-  mapfile -t sources < <(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c)
+  sources=$(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c) || exit 1
+  mapfile -t sources <<<"$sources"
+  [ -n "${sources[0]}" ] || { echo "dev.sh: no C source in $src/src" >&2; exit 1; }
   (cd "$obj" && "$cc" "$@" -c "${sources[@]}")
   "$ar" rcs "$dest/lib/liblua5.1.a.new" "$obj"/*.o
   cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$dest/include/"
@@ -205,7 +211,7 @@ memcheck() {
   # error or a definite leak changes its status and stderr, failing the case.
   # The wrapper's words are a CMake list, separated by semicolons.
   wrapper=$(IFS=';' && echo "${memcheck[*]}")
-  HOST_TEST_WRAPPER=$wrapper ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L programs
+  HOST_TEST_WRAPPER=$wrapper ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L programs
 }
 
 # The other toolchains' setup: Linux architectures, and Windows; the release.
@@ -226,10 +232,15 @@ werror=()
 hardening_flags() {
   hardening=()
   command -v dpkg-buildflags >/dev/null || return 0
-  local arch=${1:-$(dpkg --print-architecture)}
+  local arch=${1:-} cppflags cxxflags ldflags
+  [ -n "$arch" ] || arch=$(dpkg --print-architecture) || exit 1
   local flags=(env DEB_HOST_ARCH="$arch" DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
-  hardening=("-DCMAKE_CXX_FLAGS=$("${flags[@]}" CPPFLAGS) $("${flags[@]}" CXXFLAGS)"
-    "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" LDFLAGS)")
+  if ! cppflags=$("${flags[@]}" CPPFLAGS) || ! cxxflags=$("${flags[@]}" CXXFLAGS) ||
+    ! ldflags=$("${flags[@]}" LDFLAGS); then
+    echo "dev.sh: dpkg-buildflags gives no flags for $arch" >&2
+    exit 1
+  fi
+  hardening=("-DCMAKE_CXX_FLAGS=$cppflags $cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags")
 }
 
 # Lua built with its API checks: every call of the library's C API
@@ -273,12 +284,12 @@ configure() {
 # build PRESET [CMAKE_OPTIONS...]: configures and builds it.
 build() {
   configure "$@"
-  cmake --build "$build_dir" -j "$(nproc)"
+  cmake --build "$build_dir" -j "$jobs"
 }
 
 # run_tests: the tests of the last build.
 run_tests() {
-  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
 
 case "${1:-}" in
@@ -286,7 +297,7 @@ case "${1:-}" in
     install_packages "${packages[@]}"
     hardening_flags
     configure default "${hardening[@]}"
-    cmake --build "$build_dir" -j "$(nproc)" --target sumhost meanhost
+    cmake --build "$build_dir" -j "$jobs" --target sumhost meanhost
     cd examples
     for program in sumhost meanhost; do
       echo "== $program (press Enter to go on)"
@@ -324,7 +335,11 @@ case "${1:-}" in
     memcheck build
     ;;
   test-arch)
-    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch $(cross_archs | paste -sd '|')" >&2; exit 2; }
+    if [ $# -ne 2 ]; then
+      list=$(cross_archs) || exit 1
+      echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2
+      exit 2
+    fi
     test_arch "$2"
     ;;
   test-windows)
@@ -350,7 +365,8 @@ case "${1:-}" in
     setup_roots
     release_environment
     source_package
-    release_deb "$(dpkg --print-architecture)"
+    own=$(dpkg --print-architecture)
+    release_deb "$own"
     ;;
   release)
     release
@@ -374,7 +390,6 @@ case "${1:-}" in
     cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
     clang-format --dry-run -Werror "${sources[@]}"
     # g++ needs no -std flag for C++17, so the compile commands carry none.
-    jobs=$(nproc)
     tidy=; temp_dir tidy
     printf '%s\n' "${units[@]}" >"$tidy/units"
     status=0

@@ -14,9 +14,11 @@
 # build machine runs ARCH's programs itself) and a_packages (multiarch or
 # unpacked).
 cross_arch() {
-  local fields
-  if [ "$1" = "$(dpkg --print-architecture)" ] || ! fields=$(platform linux "$1"); then
-    echo "dev.sh: no such architecture: $1 ($(cross_archs | paste -sd ' '))" >&2
+  local fields own list
+  own=$(dpkg --print-architecture) || exit 1
+  if [ "$1" = "$own" ] || ! fields=$(platform linux "$1"); then
+    list=$(cross_archs) || exit 1
+    echo "dev.sh: no such architecture: $1 (${list//$'\n'/ })" >&2
     exit 2
   fi
   # The exits are explicit, since runs_here calls this in a condition,
@@ -44,7 +46,9 @@ cross_arch() {
 # they are: its own architecture, and those the probe finds it runs; fails
 # where it does not, and exits where the probe could not say.
 runs_here() {
-  [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+  local own
+  own=$(dpkg --print-architecture) || exit 1
+  [ "$1" = "$own" ] && return 0
   cross_arch "$1"
   [ "$a_runner" = - ]
 }
@@ -62,7 +66,10 @@ runs_natively() {
 
 # The Linux architectures of the table but the build machine's.
 cross_archs() {
-  platforms linux | grep -vx "$(dpkg --print-architecture)"
+  local own list
+  own=$(dpkg --print-architecture) || exit 1
+  list=$(platforms linux) || exit 1
+  grep -vx "$own" <<<"$list"
 }
 
 # setup_arch ARCH: the cross compiler and the target's libraries, as
@@ -106,13 +113,16 @@ setup_arch() {
 # files into setup/ARCH/libraries, from which dpkg-shlibdeps reads what
 # depending on it means when its package is made.
 unpacked_libraries() {
-  local arch=$1 dir=$setup/$1/libraries deb
+  local arch=$1 dir=$setup/$1/libraries deb name
   rm -rf "$dir"
   mkdir -p "$dir/debs"
   (cd "$dir/debs" &&
     private_apt "$setup/$arch/apt" deb -o APT::Architecture="$arch" download "libc6:$arch" \
       "liblua5.1-0:$arch" >/dev/null)
-  for deb in "$dir"/debs/*.deb; do dpkg-deb -R "$deb" "$dir/$(dpkg-deb -f "$deb" Package)"; done
+  for deb in "$dir"/debs/*.deb; do
+    name=$(dpkg-deb -f "$deb" Package) || exit 1
+    dpkg-deb -R "$deb" "$dir/$name"
+  done
   rm -rf "$dir/debs"
 }
 

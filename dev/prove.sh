@@ -529,11 +529,10 @@ prove_build() {
   release_deb "$1"
 }
 
-# lint_shell: the shell scripts' checker, with the optional check for masked
-# statuses where the scripts are clean of it.
+# lint_shell: the shell scripts' checker, with its optional check for
+# statuses that a pipeline or a substitution masks.
 lint_shell() {
-  shellcheck -x dev.sh dev/*.sh dev/release/binfmt.sh .ci/run bench/run.sh
-  shellcheck -x -o check-extra-masked-returns bench/run.sh dev/prove.sh
+  shellcheck -x -o check-extra-masked-returns dev.sh dev/*.sh dev/release/*.sh .ci/run bench/run.sh
 }
 
 # lint_man: the man pages as CMake built them, with no warning from groff.

@@ -9,8 +9,10 @@
 # windows_lua from dev.sh.
 
 # Every platform of cmake/platforms.txt.
-mapfile -t release_archs < <(platforms linux)
-mapfile -t release_windows < <(platforms windows)
+release_list=$(platforms linux) || exit 1
+mapfile -t release_archs <<<"$release_list"
+release_list=$(platforms windows) || exit 1
+mapfile -t release_windows <<<"$release_list"
 
 source dev/release/roots.sh
 
@@ -82,7 +84,10 @@ release_facts() {
 
 # Whether this is the top of a git clone, whose history a release reads.
 in_git_clone() {
-  [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]
+  local top here
+  top=$(git rev-parse --show-toplevel 2>/dev/null) || return 1
+  here=$(pwd -P) || exit 1
+  [ "$top" = "$here" ]
 }
 
 # Every time stamp of a release: SOURCE_DATE_EPOCH from the environment
@@ -421,7 +426,9 @@ source_package() {
 }
 
 release() {
-  if in_git_clone && [ -n "$(git status --porcelain)" ]; then
+  local changes=
+  if in_git_clone; then changes=$(git status --porcelain) || exit 1; fi
+  if [ -n "$changes" ]; then
     echo "dev.sh: uncommitted changes go into the zips, but not into the source package or the .debs built from it" >&2
   fi
   release_environment
@@ -594,13 +601,16 @@ hardened() {
 # it: each program hardened, its debugging information found by its build
 # ID.
 test_hardening() {
-  local arch=$1 deb unpacked program id
-  deb=dist/lua-hosts_$(package_version)_$arch.deb
+  local arch=$1 deb unpacked program id version notes
+  version=$(package_version) || exit 1
+  deb=dist/lua-hosts_${version}_$arch.deb
   temp_dir unpacked
   dpkg-deb -x "$deb" "$unpacked"
-  dpkg-deb -x "dist/lua-hosts-dbgsym_$(package_version)_$arch.deb" "$unpacked"
+  dpkg-deb -x "dist/lua-hosts-dbgsym_${version}_$arch.deb" "$unpacked"
   for program in sumhost meanhost; do
-    id=$(readelf -n "$unpacked/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
+    notes=$(readelf -n "$unpacked/usr/bin/$program") ||
+      { echo "release-test: $deb: readelf cannot read the notes of $program" >&2; exit 1; }
+    id=$(sed -n 's/^ *Build ID: //p' <<<"$notes")
     [ -s "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
       { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
     hardened "$deb" "$unpacked/usr/bin/$program" "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
@@ -617,16 +627,21 @@ test_hardening() {
 # binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
 # run. autopkgtest's output is kept in build-release-test/ARCH/.
 test_autopkgtest() {
-  local arch=$1 out testbed run=() tests=() status=0 conf want got link
+  local arch=$1 out testbed run=() tests=() status=0 conf want got link own version fields uid gid
+  version=$(package_version) || exit 1
+  own=$(dpkg --print-architecture) || exit 1
   out=$PWD/build-release-test/$arch
   rm -rf "$out"
   mkdir -p "${out%/*}"
   if runs_here "$arch"; then
     testbed=$roots/testbed-$arch.tar.gz
   else
-    testbed=$roots/testbed-$(dpkg --print-architecture).tar.gz
-    conf=/usr/lib/binfmt.d/$(platform linux "$arch" | sed -n 1p).conf
-    run=(as_root "$PWD/dev/release/binfmt.sh" "$(id -u):$(id -g)" "$conf" --)
+    testbed=$roots/testbed-$own.tar.gz
+    fields=$(platform linux "$arch") || exit 1
+    conf=/usr/lib/binfmt.d/${fields%%$'\n'*}.conf
+    uid=$(id -u) || exit 1
+    gid=$(id -g) || exit 1
+    run=(as_root "$PWD/dev/release/binfmt.sh" "$uid:$gid" "$conf" --)
     tests=(--test-name=examples)
   fi
   [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
@@ -634,8 +649,8 @@ test_autopkgtest() {
   link=$(mktemp -d /var/tmp/lua-hosts-testbed.XXXXXX)
   at_exit+=("rm -rf $(printf %q "$link")")
   ln -s "$testbed" "$link/testbed.tar.gz"
-  "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_$(package_version)_$arch.deb" \
-    "dist/lua-hosts_$(package_version).dsc" -- unshare --tarball "$link/testbed.tar.gz" >"$out.log" 2>&1 ||
+  "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_${version}_$arch.deb" \
+    "dist/lua-hosts_$version.dsc" -- unshare --tarball "$link/testbed.tar.gz" >"$out.log" 2>&1 ||
     status=$?
   rm -rf "$link"
   if [ "$status" -ne 0 ]; then
@@ -650,19 +665,20 @@ test_autopkgtest() {
     echo "release-test: autopkgtest of the $arch package passed '$got', not '$want'" >&2
     exit 1
   fi
-  echo "release-test: autopkgtest of the $arch package: $(paste -sd ' ' <<<"$got") passed in ${testbed##*/}"
+  echo "release-test: autopkgtest of the $arch package: ${got//$'\n'/ } passed in ${testbed##*/}"
 }
 
 # test_piuparts ARCH: piuparts installs the .deb of ARCH, an architecture
 # this machine runs, into a fresh copy of its testbed, removes and purges
 # it, and fails on anything left behind, offline.
 test_piuparts() {
-  local arch=$1 log status=0
+  local arch=$1 log status=0 version codename passed
+  version=$(package_version) || exit 1
+  codename=$(machine_codename) || exit 1
   log=$PWD/build-release-test/piuparts-$arch.log
   mkdir -p "${log%/*}"
   as_root piuparts --basetgz="$roots/testbed-$arch.tar.gz" --keep-sources-list --no-eatmydata \
-    --no-upgrade-test -d "$(. /etc/os-release && echo "$VERSION_CODENAME")" \
-    "dist/lua-hosts_$(package_version)_$arch.deb" >"$log" 2>&1 || status=$?
+    --no-upgrade-test -d "$codename" "dist/lua-hosts_${version}_$arch.deb" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 30 "$log" >&2
     echo "release-test: piuparts on the $arch package: status $status; its log is $log" >&2
@@ -670,7 +686,8 @@ test_piuparts() {
   fi
   grep 'INFO: PASS: All tests\.$' "$log" >/dev/null ||
     { echo "release-test: piuparts on the $arch package did not pass all its tests; its log is $log" >&2; exit 1; }
-  echo "release-test: piuparts on the $arch package: $(sed -n 's/.*INFO: PASS: //p' "$log" | paste -sd ' ')"
+  passed=$(sed -n 's/.*INFO: PASS: //p' "$log") || exit 1
+  echo "release-test: piuparts on the $arch package: ${passed//$'\n'/ }"
 }
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex

@@ -14,7 +14,8 @@
 windows_target() {
   local fields wine_package
   if ! fields=$(platform windows "$1"); then
-    echo "dev.sh: no such Windows target: $1 ($(platforms windows | paste -sd ' '))" >&2
+    fields=$(platforms windows) || exit 1
+    echo "dev.sh: no such Windows target: $1 (${fields//$'\n'/ })" >&2
     exit 2
   fi
   { read -r w_triplet; read -r w_winearch; read -r w_wine; read -r wine_package; } <<<"$fields"
@@ -39,7 +40,9 @@ windows_deps() {
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
 # sources, for the precompiled chunks.
 windows_lua() {
-  if [ "$w_winearch" = win32 ] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
+  local foreign=
+  [ "$w_winearch" != win32 ] || foreign=$(dpkg --print-foreign-architectures) || exit 1
+  if [ "$w_winearch" = win32 ] && ! grep -x i386 <<<"$foreign" >/dev/null; then
     as_root dpkg --add-architecture i386
     apt_get update -q
   fi
@@ -64,7 +67,7 @@ windows_gtest() {
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
       -DHOST_WINDOWS_ARCH="${w_triplet%%-*}" -DBUILD_GMOCK=OFF \
       -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
-    cmake --build "$work" -j "$(nproc)" >/dev/null
+    cmake --build "$work" -j "$jobs" >/dev/null
     cmake --install "$work" >/dev/null
     rm -rf "$work"
   fi

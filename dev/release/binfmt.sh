@@ -38,7 +38,11 @@ unshare --user --mount bash -c '
   exec "$@"' binfmt "$work/go" "$user" "${#confs[@]}" "${confs[@]}" "$@" &
 child=$!
 own=$(readlink /proc/self/ns/user)
-while kill -0 "$child" 2>/dev/null && [ "$(readlink "/proc/$child/ns/user")" = "$own" ]; do sleep 0.05; done
+while kill -0 "$child" 2>/dev/null; do
+  ns=$(readlink "/proc/$child/ns/user") || break
+  [ "$ns" = "$own" ] || break
+  sleep 0.05
+done
 echo '0 0 4294967295' >"/proc/$child/uid_map"
 echo '0 0 4294967295' >"/proc/$child/gid_map"
 echo go >"$work/go"

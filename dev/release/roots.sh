@@ -8,10 +8,19 @@
 roots=$setup/roots
 repository=/srv/lua-hosts-packages  # the local repository, in each root
 
+# machine_codename: the name of the build machine's Debian release, from
+# /etc/os-release; fails where it gives none.
+machine_codename() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}") || exit 1
+  [ -n "$codename" ] || { echo "dev.sh: /etc/os-release gives no VERSION_CODENAME" >&2; exit 1; }
+  echo "$codename"
+}
+
 # machine_sources [security]: the machine's apt sources in deb822 form, the
 # security suite left out unless the word is given.
 machine_sources() {
-  local f with=${1:-}
+  local f with=${1:-} entries uri suite components
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
     awk -v with="$with" 'BEGIN { RS = ""; ORS = "\n\n" }
@@ -30,11 +39,12 @@ machine_sources() {
   done
   for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
     [ -e "$f" ] || continue
-    sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) \([^ ]*\) \(.*\)/\2 \3 \4/p' "$f" |
-      while read -r uri suite components; do
-        [ -n "$with" ] || [ "${suite%-security}" = "$suite" ] || continue
-        printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$uri" "$suite" "$components"
-      done
+    entries=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) \([^ ]*\) \(.*\)/\2 \3 \4/p' "$f") || exit 1
+    while read -r uri suite components; do
+      [ -n "$uri" ] || continue
+      [ -n "$with" ] || [ "${suite%-security}" = "$suite" ] || continue
+      printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$uri" "$suite" "$components"
+    done <<<"$entries"
   done
 }
 
@@ -43,12 +53,14 @@ machine_sources() {
 # the release, and for root, who runs autopkgtest where binfmt_misc is
 # private, written where there are none, in ranges no other line uses.
 subordinate_ids() {
-  local user file start lines
+  local user file start lines input first root_line
   for user in $(id -un) root; do
     for file in /etc/subuid /etc/subgid; do
       if [ -e "$file" ] && grep "^$user:" "$file" >/dev/null; then continue; fi
-      start=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
-        "$(if [ -e "$file" ]; then echo "$file"; else echo /dev/null; fi)")
+      input=/dev/null
+      [ -e "$file" ] && input=$file
+      start=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' "$input") ||
+        exit 1
       echo "$user:$start:65536" | as_root tee -a "$file" >/dev/null
       echo "setup: wrote $user:$start:65536 into $file: the unshare modes map a root's users there"
     done
@@ -57,8 +69,11 @@ subordinate_ids() {
   # of the file, whoever it names: root's line goes first.
   for file in /etc/subuid /etc/subgid; do
     lines=$(grep -v '^root:' "$file") || true
-    [ "$(sed -n 1p "$file")" = "$(grep -m 1 '^root:' "$file")" ] && continue
-    { grep '^root:' "$file"; [ -z "$lines" ] || echo "$lines"; } | as_root tee "$file.new" >/dev/null
+    first=$(sed -n 1p "$file") || exit 1
+    root_line=$(grep -m 1 '^root:' "$file") || exit 1
+    [ "$first" = "$root_line" ] && continue
+    [ -z "$lines" ] || root_line+=$'\n'$lines
+    printf '%s\n' "$root_line" | as_root tee "$file.new" >/dev/null
     as_root mv "$file.new" "$file"
     echo "setup: root's line put first in $file, where unshare --map-auto, run by root, reads it"
   done
@@ -74,15 +89,17 @@ subordinate_ids() {
 # as a file: source, its lists made here. (Inside the root, since sbuild's
 # unshared root may not enter the folder the tree is in.)
 make_root() {
-  local name=$1 security=$2 codename work arch own hooks=()
+  local name=$1 security=$2 codename work arch own hooks=() reason
   shift 2
   own=$(dpkg --print-architecture)
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  codename=$(machine_codename) || exit 1
   work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
   at_exit+=("rm -rf $(printf %q "$work")")
   mkdir -p "$work/source/debian" "$work/packages"
   cp debian/control "$work/source/debian/"
-  machine_sources "$([ "$security" = yes ] && echo security)" >"$work/sources"
+  local with=
+  [ "$security" = yes ] && with=security
+  machine_sources "$with" >"$work/sources"
   hooks+=(--customize-hook="mkdir -p \"\$1/tmp/lua-hosts\"")
   hooks+=(--customize-hook="copy-in '$work/source/debian' /tmp/lua-hosts")
   for arch in "$@"; do
@@ -110,8 +127,9 @@ make_root() {
     { tail -n 30 "$work/log" >&2; exit 1; }
   [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   for arch in "$@"; do
-    grep -x "$arch" "$work/archs" >/dev/null ||
-      echo "setup: $arch: its build dependencies do not install in the $name root: $(grep '^E:' "$work/build-dep-$arch" | head -n 1)"
+    grep -x "$arch" "$work/archs" >/dev/null && continue
+    reason=$(grep -m 1 '^E:' "$work/build-dep-$arch") || reason="apt gives no reason"
+    echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
   mkdir -p "$roots"
   rm -rf "$roots/$name.packages"
@@ -170,15 +188,18 @@ root_of() {
 # folder of its own that its unshared root may enter, whatever folder (or
 # file system) the tree is in.
 sbuild_deb() {
-  local arch=$1 dir=$2 codename host=() work status=0 dsc
-  dsc=lua-hosts_$(package_version).dsc
+  local arch=$1 dir=$2 codename host=() work status=0 dsc own version upstream
+  version=$(package_version) || exit 1
+  upstream=$(project_version) || exit 1
+  dsc=lua-hosts_$version.dsc
   root_of "$arch"
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  [ "$arch" = "$(dpkg --print-architecture)" ] || host=(--host="$arch")
+  codename=$(machine_codename) || exit 1
+  own=$(dpkg --print-architecture) || exit 1
+  [ "$arch" = "$own" ] || host=(--host="$arch")
   work=$(mktemp -d /var/tmp/lua-hosts-sbuild.XXXXXX)
   at_exit+=("rm -rf $(printf %q "$work")")
   chmod 755 "$work"
-  cp dist/lua-hosts_"$(project_version)".orig.tar.gz dist/lua-hosts_"$(package_version)".{debian.tar.xz,dsc} "$work/"
+  cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
   (cd "$work" && sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
     --dist="$codename" "${host[@]}" --no-apt-update --no-apt-upgrade --no-apt-distupgrade \
     --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-source-only-changes --nolog \
@@ -193,10 +214,12 @@ sbuild_deb() {
 # but the package under test, one a line.
 test_deps() {
   local deps
-  deps=$(awk '/^[^ \t]/ { on = /^Depends:/; sub(/^Depends:/, "") } on { print }' debian/tests/control) ||
-    exit 1
-  tr ',' '\n' <<<"$deps" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' |
-    grep -vx -e '' -e @ -e lua-hosts | sort -u
+  deps=$(awk '/^[^ \t]/ { on = /^Depends:/; sub(/^Depends:/, "") }
+    on { n = split($0, words, ","); for (i = 1; i <= n; i++) {
+      w = words[i]; gsub(/^[ \t]+|[ \t]+$/, "", w)
+      if (w != "" && w != "@" && w != "lua-hosts") print w } }' debian/tests/control) || exit 1
+  [ -n "$deps" ] || { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
+  sort -u <<<"$deps"
 }
 
 # Of the release's architectures, those this machine runs as they are
@@ -220,15 +243,17 @@ archs_that_run() {
 # the package in a fresh copy of it, and piuparts installs and removes it
 # there.
 make_testbed() {
-  local arch=$1 work hooks=() foreign wants
+  local arch=$1 work hooks=() foreign wants codename
   shift
+  codename=$(machine_codename) || exit 1
   work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
   at_exit+=("rm -rf $(printf %q "$work")")
   mkdir -p "$work/packages"
   machine_sources >"$work/sources"
   # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
   # packages under test
-  wants="$(test_deps | paste -sd ' ') dpkg-dev apt-utils"
+  wants=$(test_deps) || exit 1
+  wants="${wants//$'\n'/ } dpkg-dev apt-utils"
   for foreign in "$@"; do
     hooks+=(--customize-hook="chroot \"\$1\" dpkg --add-architecture $foreign")
     wants+=" liblua5.1-0:$foreign libstdc++6:$foreign"
@@ -238,7 +263,7 @@ make_testbed() {
   hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
   repository_hooks "$work"
   as_root mmdebstrap --variant=minbase --arch="$arch" --skip=essential/unlink,cleanup/apt \
-    "${hooks[@]}" "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$work/testbed.tar.gz" - \
+    "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$roots/testbed-$arch.tar.gz"
