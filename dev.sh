@@ -14,7 +14,8 @@
 #                      fails when a budget is exceeded
 #   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
 #                      in build-ARCH/
-#   ./dev.sh test-windows [i686]  the programs for 64-bit (or 32-bit) Windows, under Wine
+#   ./dev.sh test-windows [TARGET]  the programs for a Windows target of
+#                      cmake/platforms.txt (the first by default), under Wine
 #   ./dev.sh list test-arch|test-windows  what each of the two takes, one a line
 #   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
 #   ./dev.sh package   the source package and this machine's Debian packages built
@@ -141,10 +142,16 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
-# What set-up fetches and makes lives in setup/, beside the build folders
-# and apart from them, so that builds run offline once it is there, and a
-# copy of the tree, at any path, can still use it.
-setup=$PWD/setup
+# setup_place KIND [NAME]: the place of KIND in cmake/setup.txt, where
+# set-up fetches and makes what builds need, for NAME, an architecture or a
+# Windows target; fails where there is no such kind.
+setup_place() {
+  awk -v kind="$1" -v name="${2:-}" -v top="$PWD" '
+    $1 == kind && NF == 2 { gsub(/NAME/, name, $2); print top "/" $2; found = 1 }
+    END { exit !found }' cmake/setup.txt ||
+    { echo "dev.sh: cmake/setup.txt names no place of the kind '$1'" >&2; return 1; }
+}
+setup=$(setup_place top) || exit 1
 
 # lua_source: Debian's own source package of Lua 5.1 (5.1.5 with Debian's
 # patches), fetched and unpacked into setup/lua-source once; sets
@@ -184,15 +191,26 @@ lua_from_source() {
   rm -rf "$obj"
 }
 
-# platform KIND NAME: the fields of NAME's row in cmake/platforms.txt after
-# the first two, one a line; fails where there is no such row.
+# platform KIND KEY PREFIX: the row of cmake/platforms.txt of the KIND
+# platform KEY, each column into the variable PREFIX_NAME, NAME being what
+# the kind's heading line calls it; fails where there is no such row.
 platform() {
-  awk -F '  +' -v kind="$1" -v name="$2" \
-    '$1 == kind && $2 == name { for (i = 3; i <= NF; i++) print $i; found = 1 } END { exit !found }' \
-    cmake/platforms.txt
+  local fields name value
+  fields=$(awk -F '  +' -v kind="$1" -v key="$2" '
+    $1 == kind ":" { for (i = 2; i <= NF; i++) names[i] = $i }
+    $1 == kind && $2 == key {
+      if (NF != length(names) + 1) { print "the row has " NF - 1 " fields, its heading " length(names); exit 2 }
+      for (i = 2; i <= NF; i++) print names[i] "\t" $i
+      found = 1
+    }
+    END { if (!found) exit 1 }' cmake/platforms.txt) || {
+    [ -z "$fields" ] || echo "dev.sh: cmake/platforms.txt: $1 $2: $fields" >&2
+    return 1
+  }
+  while IFS=$'\t' read -r name value; do printf -v "$3_$name" %s "$value"; done <<<"$fields"
 }
 
-# platforms KIND: the names of every KIND platform, one a line.
+# platforms KIND: the keys of every KIND platform, one a line.
 platforms() {
   awk -F '  +' -v kind="$1" '$1 == kind { print $2 }' cmake/platforms.txt
 }
@@ -247,7 +265,9 @@ hardening_flags() {
 # asserts that its stack and indices are valid.
 setup_apicheck() {
   install_packages "${packages[@]}"
-  lua_from_source "$setup/apicheck" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
+  local place
+  place=$(setup_place apicheck) || exit 1
+  lua_from_source "$place" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
 }
 
 # Everything that any command fetches: the packages of every stage, Lua's
@@ -343,7 +363,11 @@ case "${1:-}" in
     test_arch "$2"
     ;;
   test-windows)
-    test_windows "${2:-x64}"
+    if [ $# -eq 1 ]; then
+      list=$(platforms windows) || exit 1
+      set -- "$1" "${list%%$'\n'*}"
+    fi
+    test_windows "$2"
     ;;
   list)
     case "${2:-}" in

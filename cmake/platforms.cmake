@@ -1,12 +1,38 @@
-# host_platform(KIND NAME OUT): the row of cmake/platforms.txt for the
-# KIND (linux or windows) NAME, as a list of its fields after those two,
-# into OUT; fatal when there is none.
-function(host_platform kind name out)
-  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt rows REGEX "^${kind}  +${name}  ")
-  if(NOT rows)
-    message(FATAL_ERROR "cmake/platforms.txt has no ${kind} platform named '${name}'")
+# host_platform(KIND KEY PREFIX): the row of cmake/platforms.txt of the
+# KIND (linux or windows) platform KEY, each column into PREFIX_NAME in the
+# caller's scope, NAME being what the kind's heading line calls it; fatal
+# where there is no such row.
+function(host_platform kind key prefix)
+  set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt)
+  file(STRINGS ${table} heading REGEX "^${kind}:  ")
+  file(STRINGS ${table} row REGEX "^${kind}  +${key}(  |$)")
+  if(NOT row)
+    host_platforms(${kind} keys)
+    message(FATAL_ERROR "cmake/platforms.txt has no ${kind} platform '${key}' (${keys})")
   endif()
-  string(REGEX REPLACE "  +" ";" fields "${rows}")
-  list(SUBLIST fields 2 -1 fields)
-  set(${out} ${fields} PARENT_SCOPE)
+  string(REGEX REPLACE "  +" ";" names "${heading}")
+  string(REGEX REPLACE "  +" ";" fields "${row}")
+  list(LENGTH names n)
+  list(LENGTH fields count)
+  if(NOT count EQUAL n)
+    message(FATAL_ERROR "cmake/platforms.txt: the ${kind} row '${key}' has ${count} fields, "
+                        "its heading ${n}")
+  endif()
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 1 ${last})
+    list(GET names ${i} name)
+    list(GET fields ${i} value)
+    set(${prefix}_${name} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# host_platforms(KIND OUT): the keys of every KIND platform, in order.
+function(host_platforms kind out)
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt rows REGEX "^${kind}  ")
+  set(keys "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^${kind}  +([^ ]+)" _ "${row}")
+    list(APPEND keys ${CMAKE_MATCH_1})
+  endforeach()
+  set(${out} ${keys} PARENT_SCOPE)
 endfunction()

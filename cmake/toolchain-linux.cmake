@@ -5,9 +5,8 @@
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HOST_ARCH HOST_RUNS_NATIVELY)
 include(${CMAKE_CURRENT_LIST_DIR}/platforms.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/native.cmake)
-host_platform(linux "${HOST_ARCH}" platform)
-list(GET platform 0 runner)
-list(GET platform 1 packages)
+include(${CMAKE_CURRENT_LIST_DIR}/setup.cmake)
+host_platform(linux "${HOST_ARCH}" arch)
 foreach(what GNU_TYPE GNU_CPU MULTIARCH)
   execute_process(COMMAND dpkg-architecture -a ${HOST_ARCH} -qDEB_HOST_${what}
                   OUTPUT_VARIABLE host_${what} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
@@ -18,12 +17,11 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${host_GNU_CPU})
 set(CMAKE_LIBRARY_ARCHITECTURE ${host_MULTIARCH})
 set(CMAKE_CXX_COMPILER ${host_GNU_TYPE}-g++)
-get_filename_component(HOST_TARGET_ROOT ${CMAKE_CURRENT_LIST_DIR}/../setup/${HOST_ARCH}/sysroot
-                       ABSOLUTE)
+host_setup(sysroot ${HOST_ARCH} HOST_TARGET_ROOT)
 
 # pkg-config must see the target's lua5.1.pc, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
-if(packages STREQUAL "unpacked")
+if(arch_packages STREQUAL "unpacked")
   # pkg-config cannot take a space in the folder's path: CMake's own search
   # finds the library there instead, and libm in the cross compiler's C
   # library.
@@ -45,12 +43,12 @@ if(NOT DEFINED HOST_RUNS_NATIVELY)
   host_runs_natively(${host_GNU_TYPE} HOST_RUNS_NATIVELY)
 endif()
 if(NOT HOST_RUNS_NATIVELY)
-  if(runner STREQUAL "-")
+  if(arch_qemu STREQUAL "-")
     message(FATAL_ERROR "This machine cannot run ${HOST_ARCH}'s programs, and "
                         "cmake/platforms.txt names no qemu-user program for it")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${runner})
-  if(packages STREQUAL "unpacked")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${arch_qemu})
+  if(arch_packages STREQUAL "unpacked")
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${host_GNU_TYPE})
   endif()
 endif()

@@ -9,21 +9,20 @@
 # other than the build machine's; installs its cross compiler, where it is
 # missing, for the probe; sets a_triplet (the GNU triplet), a_compiler (the
 # package of that compiler, by Debian's name, whose hyphens stand for the
-# triplet's underscores), a_qemu (its qemu-user program, or - where the
-# table names none), a_runner (a_qemu, or - where the probe finds that the
-# build machine runs ARCH's programs itself) and a_packages (multiarch or
-# unpacked).
+# triplet's underscores), each column of its row as a_NAME (a_qemu, its
+# qemu-user program, or - where the table names none; a_packages,
+# multiarch or unpacked), and a_runner (a_qemu, or - where the probe finds
+# that the build machine runs ARCH's programs itself).
 cross_arch() {
-  local fields own list
+  local own list
   own=$(dpkg --print-architecture) || exit 1
-  if [ "$1" = "$own" ] || ! fields=$(platform linux "$1"); then
+  if [ "$1" = "$own" ] || ! platform linux "$1" a; then
     list=$(cross_archs) || exit 1
     echo "dev.sh: no such architecture: $1 (${list//$'\n'/ })" >&2
     exit 2
   fi
   # The exits are explicit, since runs_here calls this in a condition,
   # where set -e does not hold.
-  { read -r a_qemu; read -r a_packages; } <<<"$fields"
   a_triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) || exit 1
   a_compiler=g++-${a_triplet//_/-}
   # What apt says goes to standard error: the callers of arch_runner read
@@ -79,7 +78,9 @@ cross_archs() {
 # architecture that runs here natively gets the sanitizers' runtime and
 # valgrind's debugging symbols too.
 setup_arch() {
-  local arch=$1 root=$setup/$1/sysroot
+  local arch=$1 root place
+  root=$(setup_place sysroot "$arch") || exit 1
+  place=$(setup_place arch "$arch") || exit 1
   cross_arch "$arch"
   install_packages "${packages[@]}"
   local unpack=(lua5.1) extra=(qemu-user)
@@ -97,33 +98,14 @@ setup_arch() {
     install_packages "liblua5.1-0-dev:$arch" "libgtest-dev:$arch" "${extra[@]}"
   fi
   [ -e "$root/.unpacked" ] && return 0
-  local apt_dir=$setup/$arch/apt
+  local apt_dir=$place/apt
   rm -rf "$root"
   mkdir -p "$apt_dir/debs" "$root"
   private_apt "$apt_dir" deb -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
   (cd "$apt_dir/debs" &&
     private_apt "$apt_dir" deb -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
   for f in "$apt_dir"/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
-  [ "$a_packages" = unpacked ] && unpacked_libraries "$arch"
   touch "$root/.unpacked"
-}
-
-# unpacked_libraries ARCH: for an architecture whose packages cannot be
-# installed here, its C and Lua libraries, each unpacked with its control
-# files into setup/ARCH/libraries, from which dpkg-shlibdeps reads what
-# depending on it means when its package is made.
-unpacked_libraries() {
-  local arch=$1 dir=$setup/$1/libraries deb name
-  rm -rf "$dir"
-  mkdir -p "$dir/debs"
-  (cd "$dir/debs" &&
-    private_apt "$setup/$arch/apt" deb -o APT::Architecture="$arch" download "libc6:$arch" \
-      "liblua5.1-0:$arch" >/dev/null)
-  for deb in "$dir"/debs/*.deb; do
-    name=$(dpkg-deb -f "$deb" Package) || exit 1
-    dpkg-deb -R "$deb" "$dir/$name"
-  done
-  rm -rf "$dir/debs"
 }
 
 # arch_runner ARCH: the command that runs a program of ARCH here, one word
@@ -134,9 +116,10 @@ arch_runner() {
   cross_arch "$1"
   [ "$a_runner" = - ] && return 0
   if [ "$a_packages" = unpacked ]; then
-    local multiarch
-    multiarch=$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
-    printf '%s\n' env "LD_LIBRARY_PATH=$setup/$1/sysroot/usr/lib/$multiarch" \
+    local multiarch root
+    multiarch=$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null) || exit 1
+    root=$(setup_place sysroot "$1") || exit 1
+    printf '%s\n' env "LD_LIBRARY_PATH=$root/usr/lib/$multiarch" \
       "$a_runner" -L "/usr/$a_triplet"
   else
     echo "$a_runner"

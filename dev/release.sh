@@ -339,19 +339,20 @@ EOF
   rm -rf "$work"
 }
 
-# release_zip TARGET (x64 or i686): lua-hosts-VERSION-win64.zip or -win32.zip into
-# dist/: one folder holding the two programs, the scripts they look for
-# beside them, a README for the Windows user, the LICENSE, and the NOTICES
-# of what was linked into the programs.
+# release_zip TARGET: lua-hosts-VERSION-WIDTH.zip into dist/, WIDTH being
+# the target's column of cmake/platforms.txt (win64, win32): one folder
+# holding the two programs, the scripts they look for beside them, a README
+# for the Windows user, the LICENSE, and the NOTICES of what was linked
+# into the programs.
 release_zip() {
   windows_target "$1"
   install_packages "${packages[@]}" "${release_packages[@]}"
   windows_lua
-  local preset=release-$w_winearch name version
+  local name version dir stage
   version=$(project_version) || exit 1
-  name=lua-hosts-$version-$w_winearch
-  local dir=build-$preset stage=build-$preset/zip
-  configure "$preset" --fresh
+  name=lua-hosts-$version-$w_width
+  configure release-windows --fresh
+  dir=$build_dir stage=$build_dir/zip
   # configure --fresh keeps bin/: a link map of an earlier build must not
   # stand in for one this build did not write, so the maps go, and the
   # programs with them, whose links then run again.
@@ -379,7 +380,7 @@ release_zip() {
   local files
   files=$(cd "$stage" && find "$name") || exit 1
   files=$(sort <<<"$files") || exit 1
-  (cd "$stage" && zip -X -q -@ "../../dist/$name.zip" <<<"$files")
+  (cd "$stage" && zip -X -q -@ "$OLDPWD/dist/$name.zip" <<<"$files")
   echo "dist/$name.zip"
 }
 
@@ -627,7 +628,7 @@ test_hardening() {
 # binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
 # run. autopkgtest's output is kept in build-release-test/ARCH/.
 test_autopkgtest() {
-  local arch=$1 out testbed run=() tests=() status=0 conf want got link own version fields uid gid
+  local arch=$1 out testbed run=() tests=() status=0 conf want got link own version uid gid
   version=$(package_version) || exit 1
   own=$(dpkg --print-architecture) || exit 1
   out=$PWD/build-release-test/$arch
@@ -637,8 +638,8 @@ test_autopkgtest() {
     testbed=$roots/testbed-$arch.tar.gz
   else
     testbed=$roots/testbed-$own.tar.gz
-    fields=$(platform linux "$arch") || exit 1
-    conf=/usr/lib/binfmt.d/${fields%%$'\n'*}.conf
+    platform linux "$arch" p || exit 1
+    conf=/usr/lib/binfmt.d/$p_qemu.conf
     uid=$(id -u) || exit 1
     gid=$(id -g) || exit 1
     run=(as_root "$PWD/dev/release/binfmt.sh" "$uid:$gid" "$conf" --)
@@ -714,7 +715,7 @@ pe_machine() {
 # a fresh Wine prefix of the target's width; their PE machine, imports and
 # version resource read back, each from the whole report of its tool.
 test_zips() {
-  local target name unpacked prefix exe want version copyright machine files dump imports flags resource
+  local target name unpacked prefix exe want version copyright files dump imports flags resource wine_env
   install_packages "${packages[@]}" "${release_packages[@]}"
   version=$(project_version) || exit 1
   copyright=$(grep -m1 '^Copyright (c) ' LICENSE) ||
@@ -722,11 +723,7 @@ test_zips() {
   for target in "${release_windows[@]}"; do
     windows_target "$target"
     install_packages "${w_packages[@]}"
-    name=lua-hosts-$version-$w_winearch
-    machine=$(platform windows "$target") || exit 1
-    machine=$(sed -n 5p <<<"$machine")
-    [ -n "$machine" ] ||
-      { echo "release-test: cmake/platforms.txt gives no PE machine for $target" >&2; exit 1; }
+    name=lua-hosts-$version-$w_width
     temp_dir unpacked
     unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
     files=$(cd "$unpacked" && find .) || exit 1
@@ -744,7 +741,7 @@ test_zips() {
     temp_dir prefix
     for exe in sumhost meanhost; do
       want=$(pe_machine "$unpacked/$name/$exe.exe") || exit 1
-      [ "$want" = "$machine" ] ||
+      [ "$want" = "$w_machine" ] ||
         { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
       dump=$("$w_triplet-objdump" -p "$unpacked/$name/$exe.exe") || dump=
       [ -n "$dump" ] ||
@@ -756,7 +753,7 @@ test_zips() {
         { echo "release-test: $name/$exe.exe imports $imports, not KERNEL32.dll and msvcrt.dll alone" >&2; exit 1; }
       flags=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' \
         <<<"$dump") || exit 1
-      for want in DYNAMIC_BASE NX_COMPAT ${w_high_entropy:+HIGH_ENTROPY_VA}; do
+      for want in ${w_flags//,/ }; do
         grep -qx "$want" <<<"$flags" || { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
       done
       resource=$(strings -e l "$unpacked/$name/$exe.exe") ||
@@ -769,14 +766,14 @@ test_zips() {
     done
     notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
     # The first start makes the prefix: Wine's own messages go to a log.
-    WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-      "$w_wine" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
+    wine_env "$prefix"
+    "${wine_env[@]}" "$w_loader" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
     rm -f "$prefix.log"
-    (cd "$unpacked/$name" && export WINEPREFIX=$prefix WINEARCH=$w_winearch WINEDEBUG=-all w_crlf=1 &&
-      expect "$name sumhost.exe" sumhost "$w_wine" sumhost.exe &&
-      expect "$name meanhost.exe" meanhost "$w_wine" meanhost.exe) ||
-      { WINEPREFIX=$prefix wineserver -k || true; exit 1; }
-    WINEPREFIX=$prefix wineserver -k || true
+    (cd "$unpacked/$name" && export w_crlf=1 &&
+      expect "$name sumhost.exe" sumhost "${wine_env[@]}" "$w_loader" sumhost.exe &&
+      expect "$name meanhost.exe" meanhost "${wine_env[@]}" "$w_loader" meanhost.exe) ||
+      { "${wine_env[@]}" wineserver -k || true; exit 1; }
+    "${wine_env[@]}" wineserver -k || true
     rm -rf "$unpacked" "$prefix"
   done
 }

@@ -1,33 +1,39 @@
 # shellcheck shell=bash disable=SC2154
-# The programs for Windows, sourced by dev.sh: built with Debian's MinGW-w64
-# cross compiler for x64 or i686, and tested under Wine.
+# The programs for a Windows target of cmake/platforms.txt, sourced by
+# dev.sh: built with Debian's MinGW-w64 cross compiler, and tested under
+# Wine.
 # It uses packages, install_packages, as_root, apt_get, temp_dir, at_exit,
-# platform, platforms, setup, lua_from_source (and the lua_source_dir it
-# sets), build and run_tests from dev.sh.
+# platform, platforms, setup_place, lua_from_source (and the lua_source_dir
+# it sets), build and run_tests from dev.sh.
 
 # windows_target TARGET: fails unless TARGET is a Windows target of
-# cmake/platforms.txt; sets what it is called and where it builds from its
-# row: w_triplet, w_winearch (win64 or win32), w_wine (the Wine loader),
-# w_packages (the compiler and Wine), w_dir (its build folder), w_preset,
-# w_setup (where its Lua and GoogleTest are built), and w_high_entropy
-# where its programs can have a 64-bit address space laid out at random.
+# cmake/platforms.txt; sets each column of its row as w_NAME (w_triplet,
+# w_width, w_loader, w_wine, w_wine_arch, w_machine, w_flags), w_packages
+# (the compiler and Wine), w_setup (where its Lua and GoogleTest are
+# built), and exports HOST_WINDOWS=TARGET for the presets.
 windows_target() {
-  local fields wine_package
-  if ! fields=$(platform windows "$1"); then
-    fields=$(platforms windows) || exit 1
-    echo "dev.sh: no such Windows target: $1 (${fields//$'\n'/ })" >&2
+  local list
+  if ! platform windows "$1" w; then
+    list=$(platforms windows) || exit 1
+    echo "dev.sh: no such Windows target: $1 (${list//$'\n'/ })" >&2
     exit 2
   fi
-  { read -r w_triplet; read -r w_winearch; read -r w_wine; read -r wine_package; } <<<"$fields"
-  w_packages=("g++-mingw-w64-${w_triplet%%-*}-posix" "$wine_package" wine)
-  w_packages[0]=${w_packages[0]//_/-}
-  # shellcheck disable=SC2034 # w_high_entropy is read by release-test
-  w_dir=build-windows w_preset=windows w_high_entropy=yes
-  if [ "$w_winearch" = win32 ]; then
-    # shellcheck disable=SC2034
-    w_dir=build-windows-$1 w_preset=windows-$1 w_high_entropy=
-  fi
-  w_setup=$setup/windows-$1
+  # Debian names the compiler's package after the triplet's processor,
+  # with hyphens for its underscores.
+  local compiler=g++-mingw-w64-${w_triplet%%-*}-posix
+  w_packages=("${compiler//_/-}" "$w_wine:$w_wine_arch" wine)
+  w_setup=$(setup_place windows "$1") || exit 1
+  export HOST_WINDOWS=$1
+}
+
+# wine_env PREFIX: into the array wine_env, the environment in which Wine
+# runs the target's programs in the Wine prefix PREFIX, from
+# cmake/wine.cmake, which the builds' tests use too.
+wine_env() {
+  local words
+  words=$(cmake -DTARGET="$HOST_WINDOWS" -DPREFIX="$1" -P cmake/wine.cmake) || exit 1
+  mapfile -t wine_env <<<"$words"
+  [ "${wine_env[0]}" = env ] || { echo "dev.sh: cmake/wine.cmake gives no environment" >&2; exit 1; }
 }
 
 # Lua 5.1 and GoogleTest for the target, into $w_setup, once.
@@ -38,12 +44,14 @@ windows_deps() {
 
 # Lua from Debian's own source package (with Debian's patches), with its
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
-# sources, for the precompiled chunks.
+# sources, for the precompiled chunks. Wine's package may be of another
+# architecture, which dpkg is then told of.
 windows_lua() {
-  local foreign=
-  [ "$w_winearch" != win32 ] || foreign=$(dpkg --print-foreign-architectures) || exit 1
-  if [ "$w_winearch" = win32 ] && ! grep -x i386 <<<"$foreign" >/dev/null; then
-    as_root dpkg --add-architecture i386
+  local own foreign
+  own=$(dpkg --print-architecture) || exit 1
+  foreign=$(dpkg --print-foreign-architectures) || exit 1
+  if [ "$w_wine_arch" != "$own" ] && ! grep -x "$w_wine_arch" <<<"$foreign" >/dev/null; then
+    as_root dpkg --add-architecture "$w_wine_arch"
     apt_get update -q
   fi
   install_packages "${packages[@]}" "${w_packages[@]}"
@@ -65,7 +73,7 @@ windows_gtest() {
     temp_dir work
     cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
-      -DHOST_WINDOWS_ARCH="${w_triplet%%-*}" -DBUILD_GMOCK=OFF \
+      -DHOST_WINDOWS="$HOST_WINDOWS" -DBUILD_GMOCK=OFF \
       -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
     cmake --build "$work" -j "$jobs" >/dev/null
     cmake --install "$work" >/dev/null
@@ -73,21 +81,32 @@ windows_gtest() {
   fi
 }
 
+# wine_tests: the tests of the last build, whose programs run under Wine in
+# the build folder's own prefix. One Wine server serves the whole run,
+# started before the tests and stopped after them, so that no test's pipes
+# are inherited by Wine's background services; then wineboot makes the
+# prefix, or brings it up to date, with Wine's own messages in a log.
+wine_tests() {
+  local wine_env status=0
+  wine_env "$build_dir/wine"
+  mkdir -p "$build_dir/wine"
+  "${wine_env[@]}" wineserver -k 2>/dev/null || true # one left by an earlier run that was stopped
+  "${wine_env[@]}" wineserver -p
+  at_exit+=("$(printf '%q ' "${wine_env[@]}") wineserver -k")
+  "${wine_env[@]}" "$w_loader" wineboot -i >"$build_dir/wine.log" 2>&1 ||
+    { cat "$build_dir/wine.log" >&2; exit 1; }
+  run_tests || status=$?
+  "${wine_env[@]}" wineserver -k || true
+  return "$status"
+}
+
 # The Windows programs and unit tests under Wine, and the black-box tests
-# from a Linux build against the .exe files. One Wine server serves the
-# whole run, started before the tests and stopped after them, so that no
-# test's pipes are inherited by Wine's background services.
+# from a Linux build against the .exe files.
 test_windows() {
   windows_target "$1"
   windows_deps
-  build "$w_preset"
-  export WINEPREFIX=$PWD/$w_dir/wine WINEARCH=$w_winearch WINEDEBUG=-all
-  export WINEDLLOVERRIDES=mscoree,mshtml=
-  wineserver -k 2>/dev/null || true # one left by an earlier run that was stopped
-  wineserver -p
-  at_exit+=('wineserver -k')
-  (cd examples && "$w_wine" "../$w_dir/bin/sumhost.exe" </dev/null >/dev/null)
-  run_tests
-  build "$w_preset-tests"
-  run_tests
+  build windows
+  wine_tests
+  build windows-tests
+  wine_tests
 }
