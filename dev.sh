@@ -35,6 +35,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 # The processors that builds and tests use.
 jobs=$(nproc)
+# The build machine's Debian architecture; empty where there is no dpkg.
+build_arch=
+if command -v dpkg >/dev/null; then build_arch=$(dpkg --print-architecture); fi
 
 # The packages of each command, named once: each command installs what it
 # needs of them, and setup all of them. Those of another architecture or
@@ -58,11 +61,13 @@ run_at_exit() {
 }
 trap run_at_exit EXIT
 
-# temp_dir NAME: a new temporary folder into the variable NAME, removed
-# when dev.sh ends if it is still there.
+# temp_dir NAME [STEM]: a new temporary folder into the variable NAME,
+# removed when dev.sh ends if it is still there: STEM.XXXXXX where STEM is
+# given (a folder of /var/tmp, for one that an unshared root must enter),
+# mktemp's default otherwise.
 temp_dir() {
   local dir
-  dir=$(mktemp -d)
+  if [ $# -gt 1 ]; then dir=$(mktemp -d "$2.XXXXXX"); else dir=$(mktemp -d); fi || exit 1
   at_exit+=("rm -rf $(printf %q "$dir")")
   printf -v "$1" %s "$dir"
 }
@@ -91,8 +96,7 @@ apt_get() {
 # missing_packages PACKAGE[:ARCH]...: into the array missing, those not
 # installed; without an architecture, the build machine's (or all) is meant.
 missing_packages() {
-  local p status native
-  native=$(dpkg --print-architecture)
+  local p status native=$build_arch
   missing=()
   for p in "$@"; do
     status=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "$p" 2>/dev/null) || status=
@@ -251,7 +255,7 @@ hardening_flags() {
   hardening=()
   command -v dpkg-buildflags >/dev/null || return 0
   local arch=${1:-} cppflags cxxflags ldflags
-  [ -n "$arch" ] || arch=$(dpkg --print-architecture) || exit 1
+  [ -n "$arch" ] || arch=$build_arch
   local flags=(env DEB_HOST_ARCH="$arch" DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
   if ! cppflags=$("${flags[@]}" CPPFLAGS) || ! cxxflags=$("${flags[@]}" CXXFLAGS) ||
     ! ldflags=$("${flags[@]}" LDFLAGS); then
@@ -389,8 +393,7 @@ case "${1:-}" in
     setup_roots
     release_environment
     source_package
-    own=$(dpkg --print-architecture)
-    release_deb "$own"
+    release_deb "$build_arch"
     ;;
   release)
     release

@@ -17,7 +17,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/setup.cmake)
 
 function(host_wine_env target prefix out)
   host_platform(windows "${target}" wine)
-  set(${out} env WINEPREFIX=${prefix} WINEARCH=${wine_width} WINEDEBUG=-all
+  set(${out} env WINEPREFIX=${prefix} WINEARCH=${wine_winearch} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= PARENT_SCOPE)
 endfunction()
 

@@ -14,9 +14,8 @@
 # multiarch or unpacked), and a_runner (a_qemu, or - where the probe finds
 # that the build machine runs ARCH's programs itself).
 cross_arch() {
-  local own list
-  own=$(dpkg --print-architecture) || exit 1
-  if [ "$1" = "$own" ] || ! platform linux "$1" a; then
+  local list
+  if [ "$1" = "$build_arch" ] || ! platform linux "$1" a; then
     list=$(cross_archs) || exit 1
     echo "dev.sh: no such architecture: $1 (${list//$'\n'/ })" >&2
     exit 2
@@ -45,9 +44,7 @@ cross_arch() {
 # they are: its own architecture, and those the probe finds it runs; fails
 # where it does not, and exits where the probe could not say.
 runs_here() {
-  local own
-  own=$(dpkg --print-architecture) || exit 1
-  [ "$1" = "$own" ] && return 0
+  [ "$1" = "$build_arch" ] && return 0
   cross_arch "$1"
   [ "$a_runner" = - ]
 }
@@ -65,10 +62,9 @@ runs_natively() {
 
 # The Linux architectures of the table but the build machine's.
 cross_archs() {
-  local own list
-  own=$(dpkg --print-architecture) || exit 1
+  local list
   list=$(platforms linux) || exit 1
-  grep -vx "$own" <<<"$list"
+  grep -vx "$build_arch" <<<"$list"
 }
 
 # setup_arch ARCH: the cross compiler and the target's libraries, as

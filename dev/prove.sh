@@ -209,7 +209,7 @@ prove_cheap() {
   cp "$prove_tree"/dist/lua-hosts-*-win64.zip "$prove_top/"
   cp "$prove_tree/build-release-windows-x64/bin/sumhost.map" "$prove_top/sumhost.map"
   # The map option taken out, in a tree whose earlier build left its maps.
-  plant "no link map" "dev.sh: no link map build-release-windows-x64/bin/sumhost.map" \
+  plant "no link map" "dev.sh: no link map $prove_tree/build-release-windows-x64/bin/sumhost.map" \
     eval 'sed -i "/LINKER:-Map=/d" CMakeLists.txt && ./dev.sh prove-checks --call released release_zip x64'
   : >"$prove_top/empty.map"
   plant "a link map that lists nothing" "the link map $prove_top/empty.map lists nothing that the link took" \

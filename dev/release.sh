@@ -4,9 +4,10 @@
 # each Windows target, with their SHA256SUMS; the same bytes whoever makes them, wherever and
 # whenever. Then the checks that use each file the way its user gets it,
 # and the check that a second release made elsewhere is the same.
-# It uses packages, install_packages, private_apt, setup_arch, configure,
-# hardening_flags, windows_target (and the w_ variables it sets) and
-# windows_lua from dev.sh.
+# It uses packages, install_packages, private_apt, build_arch, temp_dir,
+# platform, platforms, setup_arch, runs_here, configure, hardening_flags,
+# windows_target (and the w_ variables it sets), wine_env and windows_lua
+# from dev.sh.
 
 # Every platform of cmake/platforms.txt.
 release_list=$(platforms linux) || exit 1
@@ -264,8 +265,7 @@ notices() {
   local file member component work list version
   list=$(linked "$@") || exit 1
   version=$(project_version) || exit 1
-  work=$(mktemp -d)
-  at_exit+=("rm -rf $(printf %q "$work")")
+  temp_dir work
   touch "$work/stems"
   while IFS=$'\t' read -r file member; do
     component=$(component_of "$file") ||
@@ -339,8 +339,8 @@ EOF
   rm -rf "$work"
 }
 
-# release_zip TARGET: lua-hosts-VERSION-WIDTH.zip into dist/, WIDTH being
-# the target's column of cmake/platforms.txt (win64, win32): one folder
+# release_zip TARGET: lua-hosts-VERSION-ZIP.zip into dist/, ZIP being the
+# target's column of cmake/platforms.txt (win64, win32): one folder
 # holding the two programs, the scripts they look for beside them, a README
 # for the Windows user, the LICENSE, and the NOTICES of what was linked
 # into the programs.
@@ -350,7 +350,7 @@ release_zip() {
   windows_lua
   local name version dir stage
   version=$(project_version) || exit 1
-  name=lua-hosts-$version-$w_width
+  name=lua-hosts-$version-$w_zip
   configure release-windows --fresh
   dir=$build_dir stage=$build_dir/zip
   # configure --fresh keeps bin/: a link map of an earlier build must not
@@ -630,7 +630,7 @@ test_hardening() {
 test_autopkgtest() {
   local arch=$1 out testbed run=() tests=() status=0 conf want got link own version uid gid
   version=$(package_version) || exit 1
-  own=$(dpkg --print-architecture) || exit 1
+  own=$build_arch
   out=$PWD/build-release-test/$arch
   rm -rf "$out"
   mkdir -p "${out%/*}"
@@ -647,8 +647,7 @@ test_autopkgtest() {
   fi
   [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
   # autopkgtest-virt-unshare splits the tarball's path at spaces.
-  link=$(mktemp -d /var/tmp/lua-hosts-testbed.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$link")")
+  temp_dir link /var/tmp/lua-hosts-testbed
   ln -s "$testbed" "$link/testbed.tar.gz"
   "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_${version}_$arch.deb" \
     "dist/lua-hosts_$version.dsc" -- unshare --tarball "$link/testbed.tar.gz" >"$out.log" 2>&1 ||
@@ -712,8 +711,9 @@ pe_machine() {
 }
 
 # Each zip unpacked into an empty folder, its programs run from there under
-# a fresh Wine prefix of the target's width; their PE machine, imports and
-# version resource read back, each from the whole report of its tool.
+# a fresh Wine prefix of the target's architecture; their PE machine,
+# imports and version resource read back, each from the whole report of
+# its tool.
 test_zips() {
   local target name unpacked prefix exe want version copyright files dump imports flags resource wine_env
   install_packages "${packages[@]}" "${release_packages[@]}"
@@ -723,7 +723,7 @@ test_zips() {
   for target in "${release_windows[@]}"; do
     windows_target "$target"
     install_packages "${w_packages[@]}"
-    name=lua-hosts-$version-$w_width
+    name=lua-hosts-$version-$w_zip
     temp_dir unpacked
     unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
     files=$(cd "$unpacked" && find .) || exit 1
@@ -794,11 +794,10 @@ notices_listed() {
 # machine, byte for byte.
 test_source_package() {
   local dir file arch version
-  arch=$(dpkg --print-architecture) || exit 1
+  arch=$build_arch
   version=$(package_version) || exit 1
   build_deps
-  dir=$(mktemp -d /var/tmp/lua-hosts-source.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$dir")")
+  temp_dir dir /var/tmp/lua-hosts-source
   dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/source" >/dev/null
   dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/rebuild" >/dev/null
   if (cd "$dir/source" && git rev-parse --git-dir >/dev/null 2>&1); then

@@ -8,9 +8,9 @@
 
 # windows_target TARGET: fails unless TARGET is a Windows target of
 # cmake/platforms.txt; sets each column of its row as w_NAME (w_triplet,
-# w_width, w_loader, w_wine, w_wine_arch, w_machine, w_flags), w_packages
-# (the compiler and Wine), w_setup (where its Lua and GoogleTest are
-# built), and exports HOST_WINDOWS=TARGET for the presets.
+# w_zip, w_winearch, w_loader, w_wine, w_wine_arch, w_machine, w_flags),
+# w_packages (the compiler and Wine), w_setup (where its Lua and GoogleTest
+# are built), and exports HOST_WINDOWS=TARGET for the presets.
 windows_target() {
   local list
   if ! platform windows "$1" w; then
@@ -47,10 +47,9 @@ windows_deps() {
 # sources, for the precompiled chunks. Wine's package may be of another
 # architecture, which dpkg is then told of.
 windows_lua() {
-  local own foreign
-  own=$(dpkg --print-architecture) || exit 1
+  local foreign
   foreign=$(dpkg --print-foreign-architectures) || exit 1
-  if [ "$w_wine_arch" != "$own" ] && ! grep -x "$w_wine_arch" <<<"$foreign" >/dev/null; then
+  if [ "$w_wine_arch" != "$build_arch" ] && ! grep -x "$w_wine_arch" <<<"$foreign" >/dev/null; then
     as_root dpkg --add-architecture "$w_wine_arch"
     apt_get update -q
   fi

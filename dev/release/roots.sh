@@ -3,7 +3,8 @@
 # once by mmdebstrap from the machine's own apt sources, each holding a
 # local package repository of every package it and the builds install, so
 # that sbuild then builds offline; and the testbeds that its packages
-# are tested in. It uses as_root, setup, release_archs and at_exit.
+# are tested in. It uses as_root, setup, build_arch, release_archs and
+# temp_dir.
 
 roots=$setup/roots
 repository=/srv/lua-hosts-packages  # the local repository, in each root
@@ -91,10 +92,9 @@ subordinate_ids() {
 make_root() {
   local name=$1 security=$2 codename work arch own hooks=() reason
   shift 2
-  own=$(dpkg --print-architecture)
+  own=$build_arch
   codename=$(machine_codename) || exit 1
-  work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$work")")
+  temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/source/debian" "$work/packages"
   cp debian/control "$work/source/debian/"
   local with=
@@ -194,10 +194,9 @@ sbuild_deb() {
   dsc=lua-hosts_$version.dsc
   root_of "$arch"
   codename=$(machine_codename) || exit 1
-  own=$(dpkg --print-architecture) || exit 1
+  own=$build_arch
   [ "$arch" = "$own" ] || host=(--host="$arch")
-  work=$(mktemp -d /var/tmp/lua-hosts-sbuild.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$work")")
+  temp_dir work /var/tmp/lua-hosts-sbuild
   chmod 755 "$work"
   cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
   (cd "$work" && sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
@@ -246,8 +245,7 @@ make_testbed() {
   local arch=$1 work hooks=() foreign wants codename
   shift
   codename=$(machine_codename) || exit 1
-  work=$(mktemp -d /var/tmp/lua-hosts-root.XXXXXX)
-  at_exit+=("rm -rf $(printf %q "$work")")
+  temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/packages"
   machine_sources >"$work/sources"
   # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
@@ -275,7 +273,7 @@ make_testbed() {
 # the foreign ones added to the build machine's.
 setup_testbeds() {
   local arch own list foreign
-  own=$(dpkg --print-architecture)
+  own=$build_arch
   list=$(archs_that_run foreign)
   mapfile -t foreign < <(printf '%s' "$list")
   list=$(archs_that_run native)
