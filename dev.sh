@@ -197,7 +197,8 @@ lua_from_source() {
 
 # platform KIND KEY PREFIX: the row of cmake/platforms.txt of the KIND
 # platform KEY, each column into the variable PREFIX_NAME, NAME being what
-# the kind's heading line calls it; fails where there is no such row.
+# the kind's heading line calls it; fails where there is no such row, and
+# exits where the row does not fit its heading.
 platform() {
   local fields name value
   fields=$(awk -F '  +' -v kind="$1" -v key="$2" '
@@ -208,8 +209,9 @@ platform() {
       found = 1
     }
     END { if (!found) exit 1 }' cmake/platforms.txt) || {
-    [ -z "$fields" ] || echo "dev.sh: cmake/platforms.txt: $1 $2: $fields" >&2
-    return 1
+    [ -z "$fields" ] && return 1
+    echo "dev.sh: cmake/platforms.txt: $1 $2: $fields" >&2
+    exit 1
   }
   while IFS=$'\t' read -r name value; do printf -v "$3_$name" %s "$value"; done <<<"$fields"
 }
