@@ -48,8 +48,8 @@ packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind
 clang_packages=(clang libclang-rt-dev)
 lint_packages=(git clang-format clang-tidy shellcheck groff-base)
 bench_packages=(time gnuplot-nox)
-release_packages=(file lintian blhc devscripts dpkg-dev sbuild mmdebstrap uidmap arch-test zip unzip gnupg git
-  autopkgtest piuparts qemu-user-static)
+release_packages=(file lintian blhc devscripts dctrl-tools dpkg-dev sbuild mmdebstrap uidmap arch-test zip unzip
+  gnupg git autopkgtest piuparts qemu-user-static)
 reproduce_packages=(reprotest disorderfs faketime diffoscope-minimal git rsync)
 
 # Commands to run when dev.sh ends, however it ends, such as removing a

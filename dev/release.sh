@@ -28,6 +28,13 @@ changelog_field() {
   echo "$value"
 }
 
+# tests_field FIELD: the FIELD of each test of debian/tests/control, as
+# grep-dctrl reads the file, one test a line; fails where none has one.
+tests_field() {
+  grep-dctrl -n -s "$1" -F Tests -r . debian/tests/control ||
+    { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
+}
+
 # The Debian version, VERSION-REVISION; fails, naming it, where the newest
 # entry gives none of that form.
 package_version() {
@@ -659,10 +666,14 @@ test_autopkgtest() {
     exit 1
   fi
   # Every test meant to run has its line of PASS in the summary.
-  want=$(if [ ${#tests[@]} -eq 0 ]; then sed -n 's/^Tests: *//p' debian/tests/control; else echo examples; fi)
+  want=examples
+  if [ ${#tests[@]} -eq 0 ]; then
+    want=$(tests_field Tests) || exit 1
+    want=$(tr -s ', ' '\n' <<<"$want") || exit 1
+  fi
   got=$(awk '$2 == "PASS" { print $1 }' "$out/summary")
   if [ -z "$want" ] || [ "$got" != "$want" ]; then
-    echo "release-test: autopkgtest of the $arch package passed '$got', not '$want'" >&2
+    echo "release-test: autopkgtest of the $arch package passed '${got//$'\n'/ }', not '${want//$'\n'/ }'" >&2
     exit 1
   fi
   echo "release-test: autopkgtest of the $arch package: ${got//$'\n'/ } passed in ${testbed##*/}"

@@ -212,11 +212,11 @@ sbuild_deb() {
 # test_deps: the packages that the tests of debian/tests/control depend on,
 # but the package under test, one a line.
 test_deps() {
-  local deps
-  deps=$(awk '/^[^ \t]/ { on = /^Depends:/; sub(/^Depends:/, "") }
-    on { n = split($0, words, ","); for (i = 1; i <= n; i++) {
+  local deps list
+  list=$(tests_field Depends) || exit 1
+  deps=$(awk '{ n = split($0, words, ","); for (i = 1; i <= n; i++) {
       w = words[i]; gsub(/^[ \t]+|[ \t]+$/, "", w)
-      if (w != "" && w != "@" && w != "lua-hosts") print w } }' debian/tests/control) || exit 1
+      if (w != "" && w != "@" && w != "lua-hosts") print w } }' <<<"$list") || exit 1
   [ -n "$deps" ] || { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
   sort -u <<<"$deps"
 }
