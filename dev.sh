@@ -327,7 +327,7 @@ case "${1:-}" in
     cd examples
     for program in sumhost meanhost; do
       echo "== $program (press Enter to go on)"
-      "../build/bin/$program"
+      "$build_dir/bin/$program"
       echo
     done
     ;;
@@ -358,7 +358,7 @@ case "${1:-}" in
   memcheck)
     install_packages "${packages[@]}"
     build default
-    memcheck build
+    memcheck "$build_dir"
     ;;
   test-arch)
     if [ $# -ne 2 ]; then
@@ -416,13 +416,13 @@ case "${1:-}" in
       case $source in *.cpp) units+=("$source") ;; esac
     done
     [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
-    cmake --preset default >/dev/null  # compile_commands.json for clang-tidy
+    configure default  # compile_commands.json for clang-tidy
     clang-format --dry-run -Werror "${sources[@]}"
     # g++ needs no -std flag for C++17, so the compile commands carry none.
     tidy=; temp_dir tidy
     printf '%s\n' "${units[@]}" >"$tidy/units"
     status=0
-    xargs -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-std=c++17 <"$tidy/units" \
+    xargs -P "$jobs" -n 4 clang-tidy -p "$build_dir" --quiet --extra-arg=-std=c++17 <"$tidy/units" \
       2>"$tidy/stderr" || status=$?
     grep -v "warnings generated" "$tidy/stderr" >&2 || true
     [ "$status" -eq 0 ] || { echo "lint: clang-tidy finds faults, or cannot check" >&2; exit 1; }

@@ -25,7 +25,7 @@ N=100000   # calls in the per-call loops
 default_mode=static   # the link mode CMake uses unless told otherwise
 
 build_mode() {  # shared|static
-  local dir=$root/build-bench/$1 static=OFF
+  local dir=$out_dir/$1 static=OFF
   [ "$1" = static ] && static=ON
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOST_TESTS=OFF \
     -DHOST_LUA_STATIC=$static "${cmake_options[@]}" >/dev/null
@@ -142,17 +142,17 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---:|---:|---:|"
   for p in sumhost meanhost; do
     script_of $p
-    sh=$(instructions "$root/build-bench/shared/bin/$p" $name "$script")
-    st=$(instructions "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(instructions "$root/build-bench/shared/bin/bench_floor_${p%host}" $name "$script")
-    fst=$(instructions "$root/build-bench/static/bin/bench_floor_${p%host}" $name "$script")
+    sh=$(instructions "$out_dir/shared/bin/$p" $name "$script")
+    st=$(instructions "$out_dir/static/bin/$p" $name "$script")
+    fsh=$(instructions "$out_dir/shared/bin/bench_floor_${p%host}" $name "$script")
+    fst=$(instructions "$out_dir/static/bin/bench_floor_${p%host}" $name "$script")
     start[${p}_shared]=$(ratio "$sh" "$fsh")
     start[${p}_static]=$(ratio "$st" "$fst")
     echo "| \`$p\` | $sh | $st | ${start[${p}_shared]} | ${start[${p}_static]} |"
     echo "| its floor: \`bench_floor_${p%host}\` | $fsh | $fst | 1.000 | 1.000 |"
   done
-  i_floor=$(instructions "$root/build-bench/shared/bin/bench_floor" "" "")
-  i_floor_static=$(instructions "$root/build-bench/static/bin/bench_floor" "" "")
+  i_floor=$(instructions "$out_dir/shared/bin/bench_floor" "" "")
+  i_floor_static=$(instructions "$out_dir/static/bin/bench_floor" "" "")
   lua=$(command -v lua5.1) || { echo "bench: no lua5.1" >&2; exit 1; }
   i_lua=$(instructions "$lua" "" "" -e "$lua_cmd")
   echo "| bare floor: state, libraries, close | $i_floor | $i_floor_static | | |"
@@ -161,8 +161,8 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "### One call of average(1, 2, 3, 4, 5) (instructions per call, loop of $N)"
   echo
   for m in shared static; do
-    mean=$root/build-bench/$m/bin/meanhost
-    f=$root/build-bench/$m/bin/bench_floor
+    mean=$out_dir/$m/bin/meanhost
+    f=$out_dir/$m/bin/bench_floor
     f_empty=$(instructions "$f" s.lua "" s.lua)
     f_loop=$(instructions "$f" s.lua "$loop" s.lua)
     c_floor[$m]=$(per_call "$f_loop" "$f_empty" $N)
@@ -188,8 +188,8 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "| C function that only returns two numbers (floor) | ${c_floor[shared]} | ${c_floor[static]} | ${r_floor[shared]} | ${r_floor[static]} |"
   echo "| pure-Lua average with select and tonumber (same results), run by \`meanhost\` | ${c_pure[shared]} | ${c_pure[static]} | ${r_pure[shared]} | ${r_pure[static]} |"
   echo "| pure-Lua average with select alone (errors on non-numbers) | ${c_plain[shared]} | ${c_plain[static]} | ${r_plain[shared]} | ${r_plain[static]} |"
-  mean=$root/build-bench/$default_mode/bin/meanhost
-  mode_floor=$root/build-bench/$default_mode/bin/bench_floor
+  mean=$out_dir/$default_mode/bin/meanhost
+  mode_floor=$out_dir/$default_mode/bin/bench_floor
   echo
   echo "### Scaling with the number of arguments (instructions per call)"
   echo
@@ -218,10 +218,10 @@ lua_cmd="function add(a, b) return a + b end print(add(10, 15))"
   echo "|---|---:|---:|---:|---:|"
   for p in sumhost meanhost; do
     script_of $p
-    sh=$(peak_kib "$root/build-bench/shared/bin/$p" $name "$script")
-    st=$(peak_kib "$root/build-bench/static/bin/$p" $name "$script")
-    fsh=$(peak_kib "$root/build-bench/shared/bin/bench_floor_${p%host}" $name "$script")
-    fst=$(peak_kib "$root/build-bench/static/bin/bench_floor_${p%host}" $name "$script")
+    sh=$(peak_kib "$out_dir/shared/bin/$p" $name "$script")
+    st=$(peak_kib "$out_dir/static/bin/$p" $name "$script")
+    fsh=$(peak_kib "$out_dir/shared/bin/bench_floor_${p%host}" $name "$script")
+    fst=$(peak_kib "$out_dir/static/bin/bench_floor_${p%host}" $name "$script")
     rsh=$(ratio "$sh" "$fsh")
     rst=$(ratio "$st" "$fst")
     echo "| \`$p\` | $sh | $st | $rsh | $rst |"
