@@ -161,7 +161,8 @@ setup=$(setup_place top) || exit 1
 # patches), fetched and unpacked into setup/lua-source once; sets
 # lua_source_dir to its folder.
 lua_source() {
-  local top=$setup/lua-source
+  local top
+  top=$(setup_place lua-source) || exit 1
   if [ ! -e "$top/.unpacked" ]; then
     install_packages dpkg-dev
     rm -rf "$top"

@@ -642,9 +642,9 @@ test_autopkgtest() {
   rm -rf "$out"
   mkdir -p "${out%/*}"
   if runs_here "$arch"; then
-    testbed=$roots/testbed-$arch.tar.gz
+    testbed=$(testbed "$arch")
   else
-    testbed=$roots/testbed-$own.tar.gz
+    testbed=$(testbed "$own")
     platform linux "$arch" p || exit 1
     conf=/usr/lib/binfmt.d/$p_qemu.conf
     uid=$(id -u) || exit 1
@@ -683,12 +683,13 @@ test_autopkgtest() {
 # this machine runs, into a fresh copy of its testbed, removes and purges
 # it, and fails on anything left behind, offline.
 test_piuparts() {
-  local arch=$1 log status=0 version codename passed
+  local arch=$1 log status=0 version codename passed testbed
   version=$(package_version) || exit 1
+  testbed=$(testbed "$arch") || exit 1
   codename=$(machine_codename) || exit 1
   log=$PWD/build-release-test/piuparts-$arch.log
   mkdir -p "${log%/*}"
-  as_root piuparts --basetgz="$roots/testbed-$arch.tar.gz" --keep-sources-list --no-eatmydata \
+  as_root piuparts --basetgz="$testbed" --keep-sources-list --no-eatmydata \
     --no-upgrade-test -d "$codename" "dist/lua-hosts_${version}_$arch.deb" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 30 "$log" >&2
@@ -875,8 +876,12 @@ reproduce() {
   mkdir -p "$work/control/source-root/dist"
   cp dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS "$work/control/source-root/dist/"
   git clone -q . "$work/tree"
-  # The release needs all of set-up's work but the testbeds.
-  [ -d setup ] && rsync -a --exclude='/setup/roots/testbed-*' setup "$work/tree/"
+  # The release needs all of set-up's work but the testbeds; the pattern
+  # is anchored at the folder that holds setup/.
+  local testbeds
+  testbeds=$(testbed '*')
+  testbeds=/$(basename "$setup")${testbeds#"$setup"}
+  [ -d "$setup" ] && rsync -a --exclude="$testbeds" "$setup" "$work/tree/"
   if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
     --store-dir="$store" --control-build="$work/control" \
     'env -u RELEASE_SIGNING_KEY ./dev.sh release' \

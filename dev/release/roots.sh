@@ -6,7 +6,11 @@
 # are tested in. It uses as_root, setup, build_arch, release_archs and
 # temp_dir.
 
-roots=$setup/roots
+roots=$(setup_place roots) || exit 1
+# testbed ARCH: the testbed of ARCH, a tarball of a root.
+testbed() {
+  echo "$roots/testbed-$1.tar.gz"
+}
 repository=/srv/lua-hosts-packages  # the local repository, in each root
 
 # machine_codename: the name of the build machine's Debian release, from
@@ -263,22 +267,24 @@ make_testbed() {
   as_root mmdebstrap --variant=minbase --arch="$arch" --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+  local made
+  made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
-  mv "$work/testbed.tar.gz" "$roots/testbed-$arch.tar.gz"
+  mv "$work/testbed.tar.gz" "$made"
   rm -rf "$work"
-  echo "setup: $roots/testbed-$arch.tar.gz made"
+  echo "setup: $made made"
 }
 
 # setup_testbeds: a testbed for each architecture that this machine runs,
 # the foreign ones added to the build machine's.
 setup_testbeds() {
-  local arch own list foreign
-  own=$build_arch
+  local arch own list foreign made
   list=$(archs_that_run foreign)
   mapfile -t foreign < <(printf '%s' "$list")
   list=$(archs_that_run native)
   for arch in $list; do
-    [ -e "$roots/testbed-$arch.tar.gz" ] && continue
-    if [ "$arch" = "$own" ]; then make_testbed "$arch" "${foreign[@]}"; else make_testbed "$arch"; fi
+    made=$(testbed "$arch") || exit 1
+    [ -e "$made" ] && continue
+    if [ "$arch" = "$build_arch" ]; then make_testbed "$arch" "${foreign[@]}"; else make_testbed "$arch"; fi
   done
 }
