@@ -239,7 +239,16 @@ const std::vector<NanShown> &nan_shown() {
 
 const char *target_platform() {
 #if defined(HOST_TARGET_WINDOWS)
-  return HOST_WINDOWS_MACHINE == 0x8664 ? "Windows x64 under Wine" : "Windows i686 under Wine";
+  // By the PE machine the build's row gives: a Windows target is known by
+  // what its programs are built for, whatever its key.
+  switch (HOST_WINDOWS_MACHINE) {
+    case 0x8664:
+      return "Windows x64 under Wine";
+    case 0x014c:
+      return "Windows i686 under Wine";
+    default:
+      return "Windows on a machine that has no row";
+  }
 #elif defined(__x86_64__)
   return "x86-64 Linux";
 #elif defined(__i386__)
