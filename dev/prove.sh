@@ -256,6 +256,9 @@ prove_cheap() {
   plant "a program without DEP" "release-test: lua-hosts-1.0.0-win64/$exe: no NX_COMPAT" \
     eval "zip_changed win64 eval 'poke $exe \$((\$(pe_offset $exe) + 24 + 71)) 00'
       ./dev.sh prove-checks --call test_zip x64"
+  plant "a 64-bit program without high-entropy ASLR" "release-test: lua-hosts-1.0.0-win64/$exe: no HIGH_ENTROPY_VA" \
+    eval "zip_changed win64 eval 'poke $exe \$((\$(pe_offset $exe) + 24 + 70)) 40'
+      ./dev.sh prove-checks --call test_zip x64"
   plant "a program that imports another DLL" "not KERNEL32.dll and msvcrt.dll alone" \
     eval "zip_changed win64 perl -pi -e 's/msvcrt\.dll/msvcrx.dll/g' $exe
       ./dev.sh prove-checks --call test_zip x64"
