@@ -125,12 +125,13 @@ make_root() {
   as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; exit 1; }
-  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  touch "$work/archs"
   for arch in "$@"; do
     grep -x "$arch" "$work/archs" >/dev/null && continue
     reason=$(grep -m 1 '^E:' "$work/build-dep-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
+  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
   rm -rf "$roots/$name.packages"
   mv "$work/packages" "$roots/$name.packages"
