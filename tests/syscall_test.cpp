@@ -211,9 +211,10 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
   std::vector<Call> calls = own_calls(s, untouched, stacks_seen);
   ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
   if (!stacks_seen) {
-    // A 64-bit strace unwinds no 32-bit process: each frame says only
-    // "unexpected_backtracing_error" (strace 6.1), or there is none at all
-    // (6.13). An x86-64 strace always unwinds an x86-64 program.
+    // A 64-bit strace unwinds no 32-bit process: it gives none of its calls
+    // a frame, and the execve at the start, if any, only
+    // "unexpected_backtracing_error" (strace 6.1 always, 6.13 only
+    // sometimes). An x86-64 strace always unwinds an x86-64 program.
 #ifdef __x86_64__
     FAIL() << "strace -k showed no stack for a native x86-64 program";
 #else
