@@ -214,10 +214,7 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
     // A 64-bit strace unwinds no 32-bit process: it gives none of its calls
     // a frame, and the execve at the start, if any, only
     // "unexpected_backtracing_error" (strace 6.1 always, 6.13 only
-    // sometimes). An x86-64 strace always unwinds an x86-64 program.
-#ifdef __x86_64__
-    FAIL() << "strace -k showed no stack for a native x86-64 program";
-#else
+    // sometimes). Any other strace that has stack traces shows them.
     std::string program = program_file(s.program.path);
     if (elf_class(STRACE_PATH) != 2 || elf_class(program) != 1)
       FAIL() << "strace -k showed no stack, though strace is not a 64-bit program tracing a "
@@ -225,7 +222,6 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
     GTEST_SKIP() << "strace -k cannot unwind this program: " << STRACE_PATH
                  << " is a 64-bit program, " << program
                  << " a 32-bit one, so its own calls cannot be told from the dynamic loader's";
-#endif
   }
   ASSERT_FALSE(calls.empty());
 
