@@ -16,7 +16,11 @@ function(host_runs_natively triplet out)
     file(REMOVE_RECURSE "${dir}")
     message(FATAL_ERROR "${triplet}-gcc cannot build the probe: ${built} ${error}")
   endif()
-  execute_process(COMMAND "${dir}/probe" RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+  # In the probe's own folder: where the kernel cannot run it, CMake 3.31's
+  # spawn hands it to /bin/sh as a script, whose parse of its bytes makes
+  # files where it runs.
+  execute_process(COMMAND "${dir}/probe" WORKING_DIRECTORY "${dir}" RESULT_VARIABLE ran
+                  OUTPUT_QUIET ERROR_QUIET)
   file(REMOVE_RECURSE "${dir}")
   if(ran STREQUAL "42")
     set(${out} ON PARENT_SCOPE)

@@ -391,6 +391,24 @@ release_zip() {
   echo "dist/$name.zip"
 }
 
+# suite_in_changelog FILE: the newest entry of FILE, a copy of
+# debian/changelog, made for the build machine's suite where it names
+# another: the roots the release is built and tested in are of that suite,
+# as is release-test's rebuild, and sbuild writes it into each .changes.
+# The file keeps its mode and time.
+suite_in_changelog() {
+  local codename got time
+  codename=$(machine_codename) || exit 1
+  got=$(dpkg-parsechangelog -l "$1" -S Distribution) || exit 1
+  [ "$got" = "$codename" ] && return 0
+  time=$(stat -c %Y "$1") || exit 1
+  sed -i "1s/^\([^ ]* ([^)]*)\) [^;]*;/\1 $codename;/" "$1"
+  touch -d "@$time" "$1"
+  got=$(dpkg-parsechangelog -l "$1" -S Distribution) || exit 1
+  [ "$got" = "$codename" ] ||
+    { echo "dev.sh: the source package's changelog names the suite '$got', not $codename" >&2; exit 1; }
+}
+
 # source_package: Debian's source package in dist/: the orig tarball
 # lua-hosts_VERSION.orig.tar.gz, the last commit's files but debian/ under
 # one folder as git archive gives them (each entry the commit's time, a mode
@@ -423,6 +441,7 @@ source_package() {
     --output="$stage/debian.tar" HEAD debian
   tar -C "$stage" -xf "$stage/debian.tar"
   rm "$stage/debian.tar"
+  suite_in_changelog "$stage/lua-hosts-$version/debian/changelog"
   ln "dist/$orig" "$stage/$orig"
   (cd "$stage" && dpkg-source -b "lua-hosts-$version" >/dev/null)
   for file in "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"; do

@@ -6,6 +6,8 @@
 // with status 0 after a write to standard output failed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -119,8 +121,7 @@ std::string strace_features() {
 // The untouched run, traced with a stack for every call. A call is the
 // program's own when its stack passes through the program's file, which
 // holds main and the interpreter; the dynamic loader's start-up does not.
-std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stacks_seen,
-                            bool &unwinding_failed) {
+std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stacks_seen) {
   TempDir trace_dir;
   std::string trace = trace_dir.file("trace");
   untouched = run_strace(s, {"-k", "-qq", "-o", trace});
@@ -128,14 +129,10 @@ std::vector<Call> own_calls(const Scenario &s, RunResult &untouched, bool &stack
   std::map<std::string, int> seen;
   std::vector<Call> calls;
   stacks_seen = false;
-  unwinding_failed = false;
   std::istringstream lines(read_file(trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(" > ", 0) == 0) {  // a frame of the last call's stack
-      // Where strace cannot unwind the program (a 64-bit strace, a 32-bit
-      // program), each frame says only "unexpected_backtracing_error".
       if (line.find('/') != std::string::npos) stacks_seen = true;
-      if (line.find("unexpected_backtracing_error") != std::string::npos) unwinding_failed = true;
       if (!calls.empty() && line.find(program) != std::string::npos) calls.back().own = true;
       continue;
     }
@@ -171,6 +168,18 @@ std::string fault_in(const RunResult &r, const Call &c) {
   return "status " + std::to_string(r.status);
 }
 
+// The class of an ELF file: 1 for a 32-bit program, 2 for a 64-bit one;
+// 0 for a file that is not ELF, or cannot be read.
+int elf_class(const std::string &path) {
+  unsigned char ident[5] = {0};
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  size_t n = std::fread(ident, 1, sizeof ident, f);
+  std::fclose(f);
+  if (n != sizeof ident || std::memcmp(ident, "\177ELF", 4) != 0) return 0;
+  return ident[4];
+}
+
 std::string outcome(const RunResult &r) {
   if (r.status == 0) return "prompt";
   if (r.err.empty()) return "status 1, no line";
@@ -198,20 +207,21 @@ TEST_P(SystemCallFailure, EveryCallEndsCleanly) {
                  << features << "'";
 
   RunResult untouched;
-  bool stacks_seen = false, unwinding_failed = false;
-  std::vector<Call> calls = own_calls(s, untouched, stacks_seen, unwinding_failed);
+  bool stacks_seen = false;
+  std::vector<Call> calls = own_calls(s, untouched, stacks_seen);
   ASSERT_EQ(fault_in(untouched, {"none", 0, ""}), "") << "the run without a fault";
   if (!stacks_seen) {
-    // A 64-bit strace unwinds no 32-bit process; an x86-64 one always
-    // unwinds an x86-64 program.
-#ifdef __x86_64__
-    FAIL() << "strace -k showed no stack for a native x86-64 program";
-#else
-    if (!unwinding_failed) FAIL() << "strace -k showed no stack, and no failure to unwind one";
-    GTEST_SKIP() << "strace -k cannot unwind this program: each frame says only "
-                    "'unexpected_backtracing_error', so its own calls cannot be told from the "
-                    "dynamic loader's";
-#endif
+    // A 64-bit strace unwinds no 32-bit process: it gives none of its calls
+    // a frame, and the execve at the start, if any, only
+    // "unexpected_backtracing_error" (strace 6.1 always, 6.13 only
+    // sometimes). Any other strace that has stack traces shows them.
+    std::string program = program_file(s.program.path);
+    if (elf_class(STRACE_PATH) != 2 || elf_class(program) != 1)
+      FAIL() << "strace -k showed no stack, though strace is not a 64-bit program tracing a "
+                "32-bit one";
+    GTEST_SKIP() << "strace -k cannot unwind this program: " << STRACE_PATH
+                 << " is a 64-bit program, " << program
+                 << " a 32-bit one, so its own calls cannot be told from the dynamic loader's";
   }
   ASSERT_FALSE(calls.empty());
 

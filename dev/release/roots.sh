@@ -112,14 +112,16 @@ make_root() {
   # shellcheck disable=SC2016  # $1 is the hook's: the root's path
   hooks+=(--customize-hook='chroot "$1" apt-get update -q')
   # Each architecture's build dependencies, and those sbuild adds to them
-  # (the compilers, and for a cross build the target's C and C++
-  # libraries), downloaded where they can be installed: the probe of what
+  # (the compilers, and for a cross build the target's C and C++ libraries
+  # and, since Debian 13's sbuild, apt-utils for its cross resolver),
+  # downloaded where they can be installed: the probe of what
   # the mirror serves. A foreign architecture's C library is installed in
   # the root beside its own, as part of the machine a cross build runs on:
   # its installation checks the kernel's version, which reprotest varies.
   hooks+=(--customize-hook="for arch in $*; do
     if [ \$arch = $own ]; then a=; more='build-essential'; else
-      a=\"-a \$arch\"; more=\"crossbuild-essential-\$arch:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"; fi
+      a=\"-a \$arch\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
+    fi
     if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/build-dep-'\$arch 2>&1; } &&
       chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >>'$work/build-dep-'\$arch 2>&1 &&
       chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/build-dep-'\$arch 2>&1
@@ -129,12 +131,13 @@ make_root() {
   as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; exit 1; }
-  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  touch "$work/archs"
   for arch in "$@"; do
     grep -x "$arch" "$work/archs" >/dev/null && continue
     reason=$(grep -m 1 '^E:' "$work/build-dep-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
+  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
   rm -rf "$roots/$name.packages"
   mv "$work/packages" "$roots/$name.packages"
