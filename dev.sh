@@ -66,10 +66,11 @@ trap run_at_exit EXIT
 # given (a folder of /var/tmp, for one that an unshared root must enter),
 # mktemp's default otherwise.
 temp_dir() {
-  local dir
-  if [ $# -gt 1 ]; then dir=$(mktemp -d "$2.XXXXXX"); else dir=$(mktemp -d); fi || exit 1
-  at_exit+=("rm -rf $(printf %q "$dir")")
-  printf -v "$1" %s "$dir"
+  # A name of its own: the caller's NAME may be any other, dir included.
+  local temp_dir_made
+  if [ $# -gt 1 ]; then temp_dir_made=$(mktemp -d "$2.XXXXXX"); else temp_dir_made=$(mktemp -d); fi || exit 1
+  at_exit+=("rm -rf $(printf %q "$temp_dir_made")")
+  printf -v "$1" %s "$temp_dir_made"
 }
 
 # as_root COMMAND...: runs it as root: as it is where dev.sh runs as root,
