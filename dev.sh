@@ -200,17 +200,20 @@ lua_from_source() {
 # platform KIND KEY PREFIX: the row of cmake/platforms.txt of the KIND
 # platform KEY, each column into the variable PREFIX_NAME, NAME being what
 # the kind's heading line calls it; fails where there is no such row, and
-# exits where the row does not fit its heading.
+# exits where the key has two rows, or its row does not fit its heading or
+# has an empty field.
 platform() {
   local fields name value
   fields=$(awk -F '  +' -v kind="$1" -v key="$2" '
     $1 == kind ":" { for (i = 2; i <= NF; i++) names[i] = $i }
     $1 == kind && $2 == key {
+      if (found) { print "the key has two rows"; exit 2 }
       if (NF != length(names) + 1) { print "the row has " NF - 1 " fields, its heading " length(names); exit 2 }
-      for (i = 2; i <= NF; i++) print names[i] "\t" $i
+      for (i = 2; i <= NF; i++) if ($i == "") { print "the row has an empty field"; exit 2 }
+      for (i = 2; i <= NF; i++) out = out names[i] "\t" $i "\n"
       found = 1
     }
-    END { if (!found) exit 1 }' cmake/platforms.txt) || {
+    END { if (!found) exit 1; printf "%s", out }' cmake/platforms.txt) || {
     [ -z "$fields" ] && return 1
     echo "dev.sh: cmake/platforms.txt: $1 $2: $fields" >&2
     exit 1

@@ -28,10 +28,11 @@ changelog_field() {
   echo "$value"
 }
 
-# tests_field FIELD: the FIELD of each test of debian/tests/control, as
-# grep-dctrl reads the file, one test a line; fails where none has one.
+# tests_field FIELD: the FIELD of each test of debian/tests/control that
+# has one, as grep-dctrl reads the file, one test a line; fails where none
+# has one.
 tests_field() {
-  grep-dctrl -n -s "$1" -F Tests -r . debian/tests/control ||
+  grep-dctrl -n -s "$1" -F "$1" -r . debian/tests/control ||
     { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
 }
 
@@ -459,6 +460,7 @@ release() {
     echo "dev.sh: uncommitted changes go into the zips, but not into the source package or the .debs built from it" >&2
   fi
   release_environment
+  zips_distinct
   rm -rf dist
   mkdir -p dist
   local arch target
@@ -470,6 +472,19 @@ release() {
   (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
   echo dist/SHA256SUMS
   sign_release
+}
+
+# zips_distinct: each Windows target names a zip of its own: two of one
+# name would make one zip, the last, and the release would lack the other.
+zips_distinct() {
+  local target
+  local -A zips=()
+  for target in "${release_windows[@]}"; do
+    platform windows "$target" z || exit 1
+    [ -z "${zips[$z_zip]:-}" ] ||
+      { echo "dev.sh: the Windows targets ${zips[$z_zip]} and $target both name the zip $z_zip" >&2; exit 1; }
+    zips[$z_zip]=$target
+  done
 }
 
 # With RELEASE_SIGNING_KEY naming a key of gpg's (in GNUPGHOME, or the
