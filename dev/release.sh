@@ -515,8 +515,7 @@ test_signature() {
   grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status" ||
     { echo "release-test: dist/SHA256SUMS.asc does not verify" >&2; exit 1; }
   changed=$(mktemp)
-  # shellcheck disable=SC2064
-  trap "rm -f '$changed'" RETURN
+  at_exit+=("rm -f $(printf %q "$changed")")
   local first
   first=$(head -c 1 dist/SHA256SUMS) || exit 1
   first=$(tr '0-9a-f' '1-9a-f0' <<<"$first") || exit 1
@@ -528,6 +527,7 @@ test_signature() {
   fi
   grep -q '^\[GNUPG:\] BADSIG ' <<<"$status" ||
     { echo "release-test: gpg could not check the signature against a SHA256SUMS with one byte changed" >&2; exit 1; }
+  rm -f "$changed"
   echo "release-test: SHA256SUMS.asc verifies SHA256SUMS, and not one byte changed"
 }
 

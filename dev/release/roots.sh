@@ -206,7 +206,15 @@ sbuild_deb() {
   temp_dir work /var/tmp/lua-hosts-sbuild
   chmod 755 "$work"
   cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
-  (cd "$work" && sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
+  # Without libfaketime, which reprotest preloads to vary the time: it
+  # shares its clock through /dev/shm under names of process IDs, which a
+  # process of sbuild's user namespace, mapped onto subordinate IDs, cannot
+  # open, and where the name of its own ID is another's, it exits ("sem_open
+  # failed and recreation attempts failed"). sbuild passes neither variable
+  # to the build, whose root holds no libfaketime: only sbuild's own setup
+  # of the root ran under it.
+  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED \
+    sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
     --dist="$codename" "${host[@]}" --no-apt-update --no-apt-upgrade --no-apt-distupgrade \
     --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-source-only-changes --nolog \
     --build-dir="$work" "$dsc" >"$dir/build.log" 2>&1) || status=$?
