@@ -546,6 +546,7 @@ expect() {
     echo "release-test: $what: status $status, standard error:" >&2
     cat "$got/err" >&2
     diff <(od -c "$got/want") <(od -c "$got/out") >&2 || true
+    rm -rf "$got"
     exit 1
   fi
   rm -rf "$got"
