@@ -28,7 +28,9 @@
 #                      default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
-#   ./dev.sh docs      remake what the docs show of the suite's tables of cases
+#   ./dev.sh docs [--prove]  remake what the docs show of the suite's tables of
+#                      cases and numbers (--prove: remake nothing, but change each
+#                      numeral of the docs in turn, and the docs test must fail)
 #   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
 #                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
@@ -438,10 +440,16 @@ case "${1:-}" in
     ;;
   prove-checks) prove_checks "${@:2}" ;;
   docs)
+    [ $# -eq 1 ] || [ "$*" = "docs --prove" ] || { echo "usage: ./dev.sh docs [--prove]" >&2; exit 2; }
     install_packages "${packages[@]}"
     configure default
-    cmake --build "$build_dir" --target make_docs
-    "$build_dir/bin/make_docs" "$PWD"
+    if [ $# -eq 1 ]; then
+      cmake --build "$build_dir" --target make_docs
+      "$build_dir/bin/make_docs" "$PWD"
+    else
+      cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
+      bash dev/numerals.sh "$build_dir"
+    fi
     ;;
   bench)
     [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }

@@ -1,5 +1,9 @@
 #include "docs.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "cases.h"
@@ -178,6 +182,39 @@ const char kUnpackLimits[] =
     "`unpack\\(t\\)`\\s+of\\s+a\\s+table\\s+alone\\s+pushes\\s+at\\s+most\\s+(\\d+),\\s+and\\s+"
     "`unpack\\(t,\\s+i,\\s+j\\)`\\s+at\\s+most\\s+(\\d+)";
 
+// A number as running text writes it: digits, with a sign, a decimal point,
+// a thousands comma, or a fraction or power between them (25.5, 12,000,
+// 1/2048, 2^51, −2^31).
+const char kNumber[] = "((?:-|\xe2\x88\x92)?[0-9]+(?:[.,/^][0-9]+)*)";
+
+// A phrase of the text, its numbers written {}: each match of the phrase,
+// its words apart by any white space, has its numbers equal to made.
+Values phrase(const char *file, const std::string &text, std::vector<std::string> made) {
+  std::string pattern;
+  size_t at = 0;
+  for (;;) {
+    size_t hole = text.find("{}", at);
+    std::string words = text.substr(at, hole == std::string::npos ? hole : hole - at);
+    bool space = false;
+    for (char c : words) {
+      if (c == ' ' || c == '\n') {
+        space = true;
+        continue;
+      }
+      if (space) pattern += "\\s+";
+      space = false;
+      pattern += regex_escaped(std::string(1, c));
+    }
+    if (space) pattern += "\\s+";
+    if (hole == std::string::npos) break;
+    pattern += kNumber;
+    at = hole + 2;
+  }
+  return {file, pattern, std::move(made)};
+}
+
+std::string str(int n) { return std::to_string(n); }
+
 std::vector<Values> values() {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
   const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
@@ -220,6 +257,7 @@ std::vector<Values> values() {
        {std::to_string(kMostChunkResults), std::to_string(kMostChunkResults + 1)}},
       {"docs/library.md", kUnpackLimits, unpack_limits},
       {"docs/library.md", "the\\s+(\\d+)\\s+records", {std::to_string(kCallRecords)}},
+      phrase("docs/library.md", "on an empty frame: {} slots from its base", {str(kFreeSlots)}),
       {"docs/library.md",
        "chunk,\\s+under\\s+`pcall`,\\s+(\\d+)\\s+levels",
        {std::to_string(kCallRecords - 3)}},
@@ -283,14 +321,282 @@ std::string remade_values(const std::string &file, std::string text,
   return text;
 }
 
+bool has_end(const std::string &s, const std::string &end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// What of a file is prose: all of a page of the docs, less a man page's
+// escapes; of a source of the programs, its comments alone. The rest is
+// blanked, so that offsets stay those of the file.
+std::string prose(const std::string &file, const std::string &text) {
+  std::string v = text;
+  auto blank = [&v](size_t from, size_t to) {
+    for (size_t i = from; i < to && i < v.size(); ++i)
+      if (v[i] != '\n') v[i] = ' ';
+  };
+  if (is_man_page(file)) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (text[i] != '\\' || i + 1 == v.size()) continue;
+      size_t end = i + 2;
+      char c = text[i + 1];
+      if (c == '(') end = i + 4;
+      if (c == '[') end = text.find(']', i) == std::string::npos ? end : text.find(']', i) + 1;
+      if (c == 'f' || c == '*') end = text[i + 2] == '(' ? i + 5 : i + 3;
+      blank(i, end);
+      i = end - 1;
+    }
+    return v;
+  }
+  bool cpp = has_end(file, ".cpp") || has_end(file, ".h");
+  bool cmake =
+      has_end(file, "CMakeLists.txt") || has_end(file, ".cmake") || has_end(file, ".rc.in");
+  if (!cpp && !cmake) return v;
+  size_t i = 0, code_from = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (cpp && (c == '"' || c == '\'')) {
+      for (++i; i < text.size() && text[i] != c; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+    } else if ((cpp && text.compare(i, 2, "//") == 0) || (cmake && c == '#')) {
+      blank(code_from, i);
+      i = text.find('\n', i);
+      if (i == std::string::npos) i = text.size();
+      code_from = i;
+    } else if (cpp && text.compare(i, 2, "/*") == 0) {
+      blank(code_from, i);
+      i = text.find("*/", i);
+      i = i == std::string::npos ? text.size() : i + 2;
+      code_from = i;
+    } else {
+      ++i;
+    }
+  }
+  blank(code_from, text.size());
+  return v;
+}
+
+bool letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A character of a word: a letter, a digit, or what joins them in a name.
+bool word_char(char c) {
+  return letter(c) || digit(c) || (c != '\0' && std::strchr("._:+-/\\$", c) != nullptr);
+}
+
+// Where the word that holds v[at] begins.
+size_t word_start(const std::string &v, size_t at) {
+  while (at > 0 && word_char(v[at - 1])) --at;
+  return at;
+}
+
+// Whether the word v[from, to) is the first of its sentence: nothing before
+// it in its paragraph, or an end of sentence, a table's cell, a list's mark
+// or a man page's request.
+bool first_of_sentence(const std::string &v, size_t from) {
+  size_t i = from;
+  int lines = 0;
+  while (i > 0 && (v[i - 1] == ' ' || v[i - 1] == '\n')) lines += v[--i] == '\n';
+  if (i == 0 || lines > 1) return true;
+  if (std::strchr(".!?:|", v[i - 1]) != nullptr) return true;
+  size_t line = v.rfind('\n', i - 1);
+  line = line == std::string::npos ? 0 : line + 1;
+  while (line < i && v[line] == ' ') ++line;
+  std::string before = v.substr(line, i - line);
+  return before == "-" || before == "*" || before == "#" || before == ">" ||
+         (before[0] == '.' && before.find(' ') == std::string::npos);
+}
+
+// The rule that sets a numeral apart: it names, rather than counts, when
+// its form says so. It is a name's, or the form, where:
+// - a letter, _ or $ comes before it in its word, between them nothing but
+//   letters, digits and . _ : + - / \ $ (lua5.1, x86-64, ldo.c:71,
+//   SHA256SUMS, C++17, $1);
+// - it follows a name, across one space: a word that begins with a capital
+//   letter and is not its sentence's first, or a word of letters joined by
+//   a hyphen (Lua 5.1, Debian 12, Wine 8.0, util-linux 2.38);
+// - a hyphen joins it to the letters that follow, a compound that names a
+//   kind (32-bit, 64-bit);
+// - it is a date (2026-12-22);
+// - it numbers a section: a man page's (sumhost(1), .BR strtod (3), the
+//   section of .TH), or an item of a numbered list (1. at a line's start).
+// Every other numeral is a quantity, which ./dev.sh docs must write.
+const char *named(const std::string &v, size_t at, size_t end) {
+  size_t word = word_start(v, at);
+  for (size_t i = word; i < at; ++i)
+    if (letter(v[i]) || v[i] == '_' || v[i] == '$') return "part of a word";
+  if (end + 1 < v.size() && v[end] == '-' && letter(v[end + 1]) && word == at) return "a kind's";
+  static const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
+  for (size_t from = word; from + 10 <= v.size() && from <= at; ++from)
+    if (from + 10 >= end && std::regex_match(v.substr(from, 10), date) &&
+        (from + 10 == v.size() || !digit(v[from + 10])) && (from == 0 || !digit(v[from - 1])))
+      return "a date";
+  if (end - at == 1 && at >= 2 && v[at - 1] == '(' && end < v.size() && v[end] == ')' &&
+      (letter(v[at - 2]) || (v[at - 2] == ' ' && at >= 3 && letter(v[at - 3]))))
+    return "a man page's section";
+  size_t line = v.rfind('\n', at == 0 ? 0 : at - 1);
+  line = at == 0 || line == std::string::npos ? 0 : line + 1;
+  std::string before = v.substr(line, at - line);
+  if (before.find_first_not_of(' ') == std::string::npos && end < v.size() && v[end] == '.' &&
+      end + 1 < v.size() && v[end + 1] == ' ')
+    return "an item's number";
+  static const std::regex th("\\.TH [^ ]+ ");
+  if (std::regex_match(before, th)) return "a man page's section";
+  if (word >= 2 && (v[word - 1] == ' ' || v[word - 1] == '\n')) {
+    size_t to = word - 1, from = word_start(v, to);
+    std::string w = v.substr(from, to - from);
+    if (w.empty() || !(letter(w.back()) || digit(w.back()))) return nullptr;
+    if (std::isupper(static_cast<unsigned char>(w[0])) != 0 && !first_of_sentence(v, from))
+      return "a name's";
+    static const std::regex joined("[a-z]+(-[a-z]+)+");
+    if (std::regex_match(w, joined)) return "a name's";
+  }
+  return nullptr;
+}
+
+// White space squeezed to one space.
+std::string squeezed(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
+// The sources of the programs, of the tests and of the examples, squeezed.
+const std::string &sources(const std::string &tree) {
+  static std::string for_tree, all;
+  if (for_tree == tree && !all.empty()) return all;
+  for_tree = tree;
+  all.clear();
+  for (const char *folder : {"host", "sumhost", "meanhost", "tests", "examples"}) {
+    std::error_code failed;
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(tree + "/" + folder, failed)) {
+      std::string name = entry.path().string();
+      if (has_end(name, ".cpp") || has_end(name, ".h") || has_end(name, ".lua"))
+        files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string &f : files) all += squeezed(read_file(f)) + "\n";
+  }
+  return all;
+}
+
+// The code spans of a page of the docs that quote the sources verbatim
+// (such as `lua_call(L, 2, 1)`): their numerals are the sources', held by
+// them. A span must hold a letter, so that a bare number quotes nothing.
+std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std::string &file,
+                                              const std::string &v) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (is_man_page(file) || has_end(file, ".cpp") || has_end(file, ".h")) return spans;
+  for (size_t at = v.find('`'); at != std::string::npos; at = v.find('`', at + 1)) {
+    size_t end = v.find('`', at + 1);
+    if (end == std::string::npos) break;
+    std::string span = v.substr(at + 1, end - at - 1);
+    bool has_letter = false, has_digit = false;
+    for (char c : span) {
+      has_letter = has_letter || letter(c);
+      has_digit = has_digit || digit(c);
+    }
+    if (has_letter && has_digit && span.find("\n\n") == std::string::npos &&
+        sources(tree).find(squeezed(span)) != std::string::npos)
+      spans.emplace_back(at + 1, end);
+    at = end;
+  }
+  return spans;
+}
+
+// Numerals that no test's constant, computed count or table holds yet, nor
+// the rule of names sets apart: claims still to be tied to what holds them,
+// or cut. Each is a phrase, its numbers written {}, or a whole file (no
+// phrase), whose code spans then quote nothing either. The test lets them pass and counts them, and
+// so does dev/numerals.sh; this list only ever shrinks.
+struct Untied {
+  const char *file;
+  std::string phrase;
+};
+
+const std::vector<Untied> &untied() {
+  static const std::vector<Untied> list = {
+      {"README.md", ""},
+      {"docs/cases.md", ""},
+      {"docs/conversion.md", ""},
+      {"docs/development.md", ""},
+      {"docs/environments.md", ""},
+      {"docs/library.md", ""},
+      {"docs/performance.md", ""},
+      {"docs/platforms.md", ""},
+      {"docs/release.md", ""},
+      {"docs/sweeps.md", ""},
+      {"host/frame.cpp", ""},
+      {"man/meanhost.1", ""},
+      {"man/sumhost.1", ""},
+      {"meanhost/mean.cpp", ""},
+      {"meanhost/mean.h", ""},
+      {"packaging/README-windows.txt", ""},
+      {"sumhost/sum.cpp", ""},
+      {"sumhost/sum.h", ""},
+  };
+  return list;
+}
+
+std::vector<std::pair<size_t, size_t>> untied_spans(const std::string &file,
+                                                    const std::string &text) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (const Untied &u : untied()) {
+    if (file != u.file) continue;
+    if (u.phrase.empty()) {
+      spans.emplace_back(0, text.size());
+      continue;
+    }
+    Values v = phrase(u.file, u.phrase, {});
+    std::regex pattern(v.pattern);
+    for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
+      for (size_t g = 1; g < m->size(); ++g)
+        spans.emplace_back(m->position(g), m->position(g) + m->length(g));
+  }
+  return spans;
+}
+
+// The spans of text that ./dev.sh docs writes: regions and values.
+std::vector<std::pair<size_t, size_t>> written(const std::string &file, const std::string &text) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (const Region &r : regions()) {
+    if (file != r.file) continue;
+    std::string begin = begin_marker(file, r.name);
+    size_t from = text.find(begin);
+    size_t to = from == std::string::npos ? from : text.find(end_marker(file, r.name), from);
+    if (to != std::string::npos) spans.emplace_back(from + begin.size(), to);
+  }
+  for (const Values &v : values()) {
+    if (file != v.file) continue;
+    std::regex pattern(v.pattern);
+    for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
+      for (size_t g = 1; g < m->size() && g <= v.made.size(); ++g)
+        spans.emplace_back(m->position(g), m->position(g) + m->length(g));
+  }
+  return spans;
+}
 }  // namespace
 
-const std::vector<std::string> &doc_files() {
-  static const std::vector<std::string> files = {
-      "README.md",          "man/sumhost.1",   "man/meanhost.1",
-      "docs/platforms.md",  "docs/library.md", "packaging/README-windows.txt",
-      "docs/conversion.md", "docs/cases.md",
-  };
+std::vector<std::string> doc_files(const std::string &tree) {
+  std::vector<std::string> files = {"README.md", "packaging/README-windows.txt"};
+  const std::pair<const char *, const char *> folders[] = {
+      {"docs", ".md"}, {"man", ".1"}, {"host", ""}, {"sumhost", ""}, {"meanhost", ""}};
+  for (const auto &[folder, end] : folders) {
+    std::vector<std::string> found;
+    std::error_code failed;
+    for (const auto &entry : std::filesystem::directory_iterator(tree + "/" + folder, failed)) {
+      std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && has_end(name, end)) found.push_back(folder + ("/" + name));
+    }
+    if (failed || found.empty()) found.push_back(folder + std::string("/ (nothing read)"));
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
   return files;
 }
 
@@ -304,4 +610,32 @@ std::vector<std::string> fragment_files() {
 std::string remade(const std::string &file, const std::string &text,
                    std::vector<std::string> &problems) {
   return remade_values(file, remade_regions(file, text, problems), problems);
+}
+
+std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
+                              const std::string &text) {
+  std::vector<std::pair<size_t, size_t>> spans = written(file, text);
+  std::string v = prose(file, text);
+  std::vector<std::pair<size_t, size_t>> quotes = quoted(tree, file, v);
+  std::vector<std::pair<size_t, size_t>> not_yet = untied_spans(file, text);
+  std::vector<Numeral> found;
+  for (size_t at = 0; at < v.size(); ++at) {
+    if (!digit(v[at])) continue;
+    size_t end = at;
+    while (end < v.size() && digit(v[end])) ++end;
+    Numeral n{at, v.substr(at, end - at), ""};
+    for (const auto &[from, to] : spans)
+      if (from <= at && end <= to) n.held = "written";
+    if (n.held.empty())
+      if (const char *why = named(v, at, end)) n.held = why;
+    for (const auto &[from, to] : not_yet)
+      if (n.held.empty() && from == 0 && to == text.size()) n.held = "untied";
+    for (const auto &[from, to] : quotes)
+      if (n.held.empty() && from <= at && end <= to) n.held = "quoted";
+    for (const auto &[from, to] : not_yet)
+      if (n.held.empty() && from <= at && end <= to) n.held = "untied";
+    found.push_back(n);
+    at = end;
+  }
+  return found;
 }

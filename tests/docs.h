@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-// The files, relative to the tree's root, that hold what the tables make.
-const std::vector<std::string> &doc_files();
+// The files, relative to the tree's root, whose numerals the docs test
+// holds: the README, docs/*.md, man/*.1, the Windows README, and the
+// sources of host/, sumhost/ and meanhost/ (their comments). A folder that
+// holds none of its kind gives a name that cannot be read.
+std::vector<std::string> doc_files(const std::string &tree);
 
 // The file of every region and value, once for each.
 std::vector<std::string> fragment_files();
@@ -18,5 +21,18 @@ std::vector<std::string> fragment_files();
 // tables. What cannot be found (a marker, a pattern) goes into problems.
 std::string remade(const std::string &file, const std::string &text,
                    std::vector<std::string> &problems);
+
+// A numeral of a file of the tree (a run of digits, in a source's comments
+// alone), and what holds it: "written" by ./dev.sh docs, "quoted" in a code
+// span that the sources hold verbatim, the form by which the rule of names
+// (docs.cpp) sets it apart, "untied" (a claim that nothing holds yet,
+// listed in docs.cpp), or nothing.
+struct Numeral {
+  size_t at;
+  std::string digits;
+  std::string held;
+};
+std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
+                              const std::string &text);
 
 #endif

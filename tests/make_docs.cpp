@@ -1,5 +1,7 @@
 // ./dev.sh docs: remakes, in the tree given, what the tables of cases
 // make in the docs (docs.h). It writes only files that differ.
+// With --numerals, it writes nothing and lists each numeral of the docs,
+// one a line: its file, its offset, its digits and what holds it (docs.h).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,14 +10,34 @@
 #include "docs.h"
 #include "temp_dir.h"
 
+namespace {
+
+int list_numerals(const std::string &tree) {
+  int status = 0;
+  for (const std::string &file : doc_files(tree)) {
+    std::string text = read_file(tree + "/" + file);
+    if (text.empty()) {
+      std::fprintf(stderr, "make_docs: cannot read %s\n", file.c_str());
+      status = 1;
+    }
+    for (const Numeral &n : numerals(tree, file, text))
+      std::printf("%s\t%zu\t%s\t%s\n", file.c_str(), n.at, n.digits.c_str(),
+                  n.held.empty() ? "-" : n.held.c_str());
+  }
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+  if (argc == 3 && std::string(argv[1]) == "--numerals") return list_numerals(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_docs TREE\n");
+    std::fprintf(stderr, "usage: make_docs [--numerals] TREE\n");
     return 2;
   }
   std::string tree = argv[1];
   int status = 0;
-  for (const std::string &file : doc_files()) {
+  for (const std::string &file : doc_files(tree)) {
     std::string path = tree;
     path += "/";
     path += file;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# dev/numerals.sh BUILD_DIR: changes each numeral of the docs, one
+# at a time, in a copy of the tree, and runs the docs test on the copy; the
+# test must fail for every numeral but those the rule of names sets apart
+# and those that tests/docs.cpp lists as not yet tied. Needs BUILD_DIR's
+# program_tests and make_docs; leaves the tree as it is.
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: dev/numerals.sh BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+cd "$(dirname "$0")/.."
+tests=$build/tests/program_tests
+make_docs=$build/bin/make_docs
+for program in "$tests" "$make_docs"; do
+  [ -x "$program" ] || { echo "prove-numerals: no $program: build it first" >&2; exit 1; }
+done
+jobs=$(nproc)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# copy DIR: the tracked files of the tree, as they are now, into DIR.
+copy() {
+  mkdir -p "$1"
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# docs_test TREE: the docs test on TREE; its status.
+docs_test() {
+  DOCS_TREE=$1 "$tests" --gtest_filter='Docs.*' >"$1.log" 2>&1
+}
+
+copy "$work/tree"
+if ! docs_test "$work/tree"; then
+  cat "$work/tree.log" >&2
+  echo "prove-numerals: the docs test fails on the unchanged tree" >&2
+  exit 1
+fi
+"$make_docs" --numerals "$work/tree" >"$work/numerals"
+
+# The listing against a count of its own: every file of the docs, and in
+# each as many numerals as grep finds (the sources' code is not prose, so
+# there only the listing says which are the comments').
+list=$(git ls-files README.md 'docs/*.md' 'man/*.1' packaging/README-windows.txt)
+mapfile -t docs <<<"$list"
+[ -n "${docs[0]}" ] || { echo "prove-numerals: git lists no file of the docs" >&2; exit 1; }
+for file in "${docs[@]}"; do
+  found=$(grep -o '[0-9][0-9]*' "$file" | wc -l) || found=0
+  listed=$(awk -F'\t' -v f="$file" '$1 == f' "$work/numerals" | wc -l)
+  if [ "$found" -ne "$listed" ]; then
+    echo "prove-numerals: $file holds $found numerals, and the docs test reads $listed" >&2
+    exit 1
+  fi
+done
+for folder in host sumhost meanhost; do
+  grep -q "^$folder/" "$work/numerals" || { echo "prove-numerals: no numeral read in $folder/" >&2; exit 1; }
+done
+
+# Each worker changes, in a tree of its own, the last digit of each of its
+# numerals (9 becomes 0), runs the test, puts the file back, and writes the
+# numeral with "fails" or "passes".
+worker() {
+  local n=$1 tree=$work/tree$1 file at digits held changed status
+  copy "$tree"
+  awk -v n="$n" -v jobs="$jobs" 'NR % jobs == n' "$work/numerals" >"$work/numerals$n"
+  while IFS=$'\t' read -r file at digits held; do
+    changed=${digits%?}$(((${digits: -1} + 1) % 10))
+    cp "$tree/$file" "$work/saved$n"
+    { head -c "$at" "$work/saved$n"; printf %s "$changed"; tail -c +$((at + ${#digits} + 1)) "$work/saved$n"; } \
+      >"$tree/$file"
+    status=passes
+    docs_test "$tree" || status=fails
+    cp "$work/saved$n" "$tree/$file"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$at" "$digits" "$held" "$status"
+  done <"$work/numerals$n" >"$work/out$n"
+}
+pids=()
+for ((n = 0; n < jobs; n++)); do
+  worker "$n" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || { echo "prove-numerals: a worker failed" >&2; exit 1; }
+done
+cat "$work"/out* >"$work/results"
+results=$(wc -l <"$work/results")
+numerals=$(wc -l <"$work/numerals")
+if [ "$results" -ne "$numerals" ]; then
+  echo "prove-numerals: not every numeral was changed" >&2
+  exit 1
+fi
+
+# A numeral that only ./dev.sh docs or a quoted source holds must fail the
+# test; one that names or is untied may pass.
+awk -F'\t' '
+  { changed++ }
+  $4 == "written" || $4 == "quoted" || $4 == "-" {
+    held++
+    if ($5 == "fails") failed++; else { lost++; print "prove-numerals: " $1 " at byte " $2 ": " $3 " (" $4 ") changed, and the docs test passes" > "/dev/stderr" }
+    next
+  }
+  $4 == "untied" { untied++; if ($5 == "fails") untied_failed++; next }
+  { names++; if ($5 == "fails") names_failed++ }
+  END {
+    printf "prove-numerals: %d numerals changed one at a time: %d held (written or quoted), of which %d failed the docs test; %d set apart by the rule of names (%d of them failed it all the same); %d not yet tied (%d failed)\n", changed, held, failed, names, names_failed, untied, untied_failed
+    exit lost > 0 || changed == 0
+  }' "$work/results"
