@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <lua.hpp>
 #include <regex>
 
 #include "cases.h"
@@ -187,13 +190,13 @@ const char kUnpackLimits[] =
 // 1/2048, 2^51, −2^31).
 const char kNumber[] = "((?:-|\xe2\x88\x92)?[0-9]+(?:[.,/^][0-9]+)*)";
 
-// A phrase of the text, its numbers written {}: each match of the phrase,
+// A phrase of the text, its numbers written {#}: each match of the phrase,
 // its words apart by any white space, has its numbers equal to made.
 Values phrase(const char *file, const std::string &text, std::vector<std::string> made) {
   std::string pattern;
   size_t at = 0;
   for (;;) {
-    size_t hole = text.find("{}", at);
+    size_t hole = text.find("{#}", at);
     std::string words = text.substr(at, hole == std::string::npos ? hole : hole - at);
     bool space = false;
     for (char c : words) {
@@ -208,12 +211,56 @@ Values phrase(const char *file, const std::string &text, std::vector<std::string
     if (space) pattern += "\\s+";
     if (hole == std::string::npos) break;
     pattern += kNumber;
-    at = hole + 2;
+    at = hole + 3;
   }
   return {file, pattern, std::move(made)};
 }
 
 std::string str(int n) { return std::to_string(n); }
+
+// The numbers of docs/library.md: the rules' constants (stack_rules.h,
+// conversion_rule.h), the library's own (luaconf.h, through lua.hpp), and
+// what follows from them.
+std::vector<Values> library_values() {
+  const char *f = "docs/library.md";
+  const int held = kFreeSlots - kCallSlots;
+  const int bits = std::numeric_limits<double>::digits;  // a double's significand
+  const int int_bits = std::numeric_limits<int32_t>::digits;
+  const std::string two = "2^";
+  const std::string lua_version = std::string(LUA_VERSION).substr(4);  // "Lua 5.1"
+  return {
+      phrase(f, "already pushed: {#} above the arguments", {str(kFreeSlots)}),
+      phrase(f, "- Lua {#} has no integer type", {lua_version}),
+      phrase(f, "with {#} values held and the function in the {#}th slot, `lua_call(L, {#}, {#})`",
+             {str(held), str(held + 1), "0", str(kCallSlots)}),
+      phrase(f, "would fill slots {#} to {#}", {str(held + 1), str(held + kCallSlots)}),
+      phrase(f, "`lua_checkstack(L, {#})` succeeds after {#} values, after {#} too,",
+             {str(kCallSlots), str(held + 1), str(kMostChunkResults)}),
+      phrase(f, "can exceed {#} (the rows with {#} and {#} values)",
+             {str(kCheckstackLimit),
+              case_named(sumhost_cases(), "ChunkLeavesMoreThanCheckstackGrants").shown_as,
+              case_named(sumhost_cases(), "ChunkLeavesThousandsMore").shown_as}),
+      phrase(f, "`lua_settop(L, {#})` in a fresh", {str(kFreeSlots + 10)}),
+      phrase(f, "`LUAI_MAXCALLS` ({#}, `luaconf.h`)", {str(LUAI_MAXCALLS)}),
+      phrase(f, "at about {#} nested calls, not {#} (rows",
+             {str(kCallRecords), str(LUAI_MAXCALLS)}),
+      phrase(f, "`LUAI_MAXCCALLS` ({#}), with", {str(LUAI_MAXCCALLS)}),
+      phrase(f, "`u.l_d = (d) + {#}.{#};", {std::to_string(3 * (int64_t{1} << (bits - 2))), "0"}),
+      phrase(f, "two doubles added ({#} × {#})", {"1.5", two + str(bits - 1)}),
+      phrase(f, "holds the sum's low {#} bits", {str(int_bits + 1)}),
+      phrase(f, "keeps the number to a {#}th", {str(kSteps)}),
+      phrase(f, "rounded to a multiple of {#}, then", {"1/" + str(kSteps)}),
+      phrase(f, "That holds below {#} in magnitude", {two + str(kLibraryBits)}),
+      phrase(f, "the sum stays within [{#}, {#}), the one range where a double's unit is {#}.",
+             {two + str(bits - 1), two + str(bits), "1"}),
+      phrase(f, "above {#} doubles step by {#},", {two + str(bits), "2"}),
+      phrase(f, "and for x ≤ −{#} the sum", {two + str(kLibraryBits)}),
+      phrase(f, "the sum falls to {#} or below, where they step by {#} (",
+             {two + str(bits - 1), "1/2"}),
+      phrase(f, "platform below {#} in magnitude", {two + str(kLibraryBits)}),
+      phrase(f, "the exact integer modulo {#}, its own", {two + str(int_bits + 1)}),
+  };
+}
 
 std::vector<Values> values() {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
@@ -257,7 +304,7 @@ std::vector<Values> values() {
        {std::to_string(kMostChunkResults), std::to_string(kMostChunkResults + 1)}},
       {"docs/library.md", kUnpackLimits, unpack_limits},
       {"docs/library.md", "the\\s+(\\d+)\\s+records", {std::to_string(kCallRecords)}},
-      phrase("docs/library.md", "on an empty frame: {} slots from its base", {str(kFreeSlots)}),
+      phrase("docs/library.md", "on an empty frame: {#} slots from its base", {str(kFreeSlots)}),
       {"docs/library.md",
        "chunk,\\s+under\\s+`pcall`,\\s+(\\d+)\\s+levels",
        {std::to_string(kCallRecords - 3)}},
@@ -274,6 +321,7 @@ std::vector<Values> values() {
                              "arguments:\\s+(\\S+)\\s+and\\s+([^\\s.]+)\\.",
        {results.substr(0, tab), results.substr(tab + 1)}},
   };
+  for (Values &l : library_values()) v.push_back(std::move(l));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -381,7 +429,7 @@ bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A character of a word: a letter, a digit, or what joins them in a name.
 bool word_char(char c) {
-  return letter(c) || digit(c) || (c != '\0' && std::strchr("._:+-/\\$", c) != nullptr);
+  return letter(c) || digit(c) || (c != '\0' && std::strchr("._:+-/\\$#", c) != nullptr);
 }
 
 // Where the word that holds v[at] begins.
@@ -410,16 +458,17 @@ bool first_of_sentence(const std::string &v, size_t from) {
 // The rule that sets a numeral apart: it names, rather than counts, when
 // its form says so. It is a name's, or the form, where:
 // - a letter, _ or $ comes before it in its word, between them nothing but
-//   letters, digits and . _ : + - / \ $ (lua5.1, x86-64, ldo.c:71,
-//   SHA256SUMS, C++17, $1);
+//   letters, digits and . _ : + - / \ $ # (lua5.1, x86-64, ldo.c:71,
+//   SHA256SUMS, C++17, $1, manual.html#3.1);
 // - it follows a name, across one space: a word that begins with a capital
 //   letter and is not its sentence's first, or a word of letters joined by
 //   a hyphen (Lua 5.1, Debian 12, Wine 8.0, util-linux 2.38);
 // - a hyphen joins it to the letters that follow, a compound that names a
 //   kind (32-bit, 64-bit);
 // - it is a date (2026-12-22);
-// - it numbers a section: a man page's (sumhost(1), .BR strtod (3), the
-//   section of .TH), or an item of a numbered list (1. at a line's start).
+// - it numbers a section: after a section sign (§3.1), a man page's
+//   (sumhost(1), .BR strtod (3), the section of .TH), or an item of a
+//   numbered list (1. at a line's start).
 // Every other numeral is a quantity, which ./dev.sh docs must write.
 const char *named(const std::string &v, size_t at, size_t end) {
   size_t word = word_start(v, at);
@@ -431,6 +480,7 @@ const char *named(const std::string &v, size_t at, size_t end) {
     if (from + 10 >= end && std::regex_match(v.substr(from, 10), date) &&
         (from + 10 == v.size() || !digit(v[from + 10])) && (from == 0 || !digit(v[from - 1])))
       return "a date";
+  if (word >= 2 && v.compare(word - 2, 2, "\xc2\xa7") == 0) return "a section's";
   if (end - at == 1 && at >= 2 && v[at - 1] == '(' && end < v.size() && v[end] == ')' &&
       (letter(v[at - 2]) || (v[at - 2] == ' ' && at >= 3 && letter(v[at - 3]))))
     return "a man page's section";
@@ -487,7 +537,8 @@ const std::string &sources(const std::string &tree) {
 
 // The code spans of a page of the docs that quote the sources verbatim
 // (such as `lua_call(L, 2, 1)`): their numerals are the sources', held by
-// them. A span must hold a letter, so that a bare number quotes nothing.
+// them. A span must hold a word of three letters at least, so that a bare
+// number or expression quotes nothing.
 std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std::string &file,
                                               const std::string &v) {
   std::vector<std::pair<size_t, size_t>> spans;
@@ -496,12 +547,13 @@ std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std
     size_t end = v.find('`', at + 1);
     if (end == std::string::npos) break;
     std::string span = v.substr(at + 1, end - at - 1);
-    bool has_letter = false, has_digit = false;
-    for (char c : span) {
-      has_letter = has_letter || letter(c);
-      has_digit = has_digit || digit(c);
+    bool has_word = false, has_digit = false;
+    for (size_t i = 0; i < span.size(); ++i) {
+      has_word =
+          has_word || (i >= 2 && letter(span[i]) && letter(span[i - 1]) && letter(span[i - 2]));
+      has_digit = has_digit || digit(span[i]);
     }
-    if (has_letter && has_digit && span.find("\n\n") == std::string::npos &&
+    if (has_word && has_digit && span.find("\n\n") == std::string::npos &&
         sources(tree).find(squeezed(span)) != std::string::npos)
       spans.emplace_back(at + 1, end);
     at = end;
@@ -511,7 +563,7 @@ std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std
 
 // Numerals that no test's constant, computed count or table holds yet, nor
 // the rule of names sets apart: claims still to be tied to what holds them,
-// or cut. Each is a phrase, its numbers written {}, or a whole file (no
+// or cut. Each is a phrase, its numbers written {#}, or a whole file (no
 // phrase), whose code spans then quote nothing either. The test lets them pass and counts them, and
 // so does dev/numerals.sh; this list only ever shrinks.
 struct Untied {
@@ -526,8 +578,24 @@ const std::vector<Untied> &untied() {
       {"docs/conversion.md", ""},
       {"docs/development.md", ""},
       {"docs/environments.md", ""},
-      {"docs/library.md", ""},
       {"docs/performance.md", ""},
+      {"docs/library.md", "from its base (index {#})"},
+      {"docs/library.md", "({#} to {#}\n arguments)"},
+      {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
+      {"docs/library.md", "Debian's patch `{#}`, and"},
+      {"docs/library.md", "`EXTRA_STACK` slots ({#}, `lstate.h`)"},
+      {"docs/library.md", "`lua_pushnumber` pushes {#} and {#} as the numbers {#} and {#} (row"},
+      {"docs/library.md", "`BASIC_CI_SIZE` ({#}, `lstate.c`)"},
+      {"docs/library.md", "n modulo {#}: `os.exit({#})` ends with status {#}."},
+      {"docs/library.md", "(`FLT_EVAL_METHOD` {#})"},
+      {"docs/library.md", "(−({#} + {#}) gives {#} where the rule gives {#})."},
+      {"docs/library.md",
+       "64-bit ARM {#} becomes {#}, so the range is {#} … {#}, and `n = e - i + {#}`"},
+      {"docs/library.md", "the `n <= {#}` guard"},
+      {"docs/library.md", "saturates to {#} − {#}, the range"},
+      {"docs/library.md", "`unpack({}, {#} + {#})` crashes"},
+      {"docs/library.md", "`debug.getinfo({#}, \">S\")`"},
+
       {"docs/platforms.md", ""},
       {"docs/release.md", ""},
       {"docs/sweeps.md", ""},
