@@ -707,3 +707,26 @@ std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
   }
   return found;
 }
+
+std::vector<Cited> cited_tests(const std::string &file, const std::string &text) {
+  std::vector<Cited> cited;
+  auto line_of = [&text](size_t at) {
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) +
+           1;
+  };
+  // A test by its full name, in code: `Suite.Name`.
+  static const std::regex test("`([A-Z][A-Za-z0-9]*\\.[A-Z][A-Za-z0-9]*)`");
+  for (std::sregex_iterator m(text.begin(), text.end(), test), last; m != last; ++m)
+    cited.push_back({file, line_of(static_cast<size_t>(m->position(1))), m->str(1), false});
+  // Rows of the programs' tables, by their names in code after "row" or
+  // "rows", up to the end of the clause.
+  static const std::regex rows("\\brows?\\s+((?:`[A-Za-z0-9]+`(?:,?\\s+(?:and\\s+|or\\s+)?)?)+)");
+  static const std::regex name("`([A-Za-z0-9]+)`");
+  for (std::sregex_iterator m(text.begin(), text.end(), rows), last; m != last; ++m) {
+    std::string names = m->str(1);
+    for (std::sregex_iterator n(names.begin(), names.end(), name); n != last; ++n)
+      cited.push_back(
+          {file, line_of(static_cast<size_t>(m->position(1) + n->position(1))), n->str(1), true});
+  }
+  return cited;
+}

@@ -35,4 +35,15 @@ struct Numeral {
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
                               const std::string &text);
 
+// A test that a page of the docs names as holding a rule: a test by its
+// full name in code (`Suite.Name`), or a row of the programs' tables, named
+// in code after the word row or rows.
+struct Cited {
+  std::string file;
+  int line;
+  std::string name;
+  bool row;
+};
+std::vector<Cited> cited_tests(const std::string &file, const std::string &text);
+
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runner.h"
 #include "temp_dir.h"
 
 namespace {
@@ -79,6 +80,71 @@ TEST(Docs, EveryNumeralIsWrittenOrNames) {
               written, names, untied);
   EXPECT_GT(written, 0) << "no numeral is written by ./dev.sh docs";
   EXPECT_GT(names, 0) << "no numeral names";
+}
+
+// The names of every test of the suite's programs of tests: this one's,
+// from gtest, and those that the others list. A row of the programs'
+// tables is known by its name after the last slash.
+std::vector<std::string> suite_tests() {
+  std::vector<std::string> names;
+  const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite &suite = *unit.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j)
+      names.push_back(std::string(suite.name()) + "." + suite.GetTestInfo(j)->name());
+  }
+  RunOptions list = RunOptions().with_args({"--gtest_list_tests"}).unwrapped();
+  list.emulator = TESTS_EMULATOR;
+  for (const char *binary : {UNIT_TESTS_PATH, ALLOCATION_TESTS_PATH, SYSCALL_TESTS_PATH}) {
+    RunResult listed = run_with_files(binary, {}, list);
+    EXPECT_EQ(listed.status, 0) << binary << " --gtest_list_tests fails: " << listed.err;
+    std::string suite;
+    size_t at = 0;
+    while (at < listed.out.size()) {
+      size_t end = listed.out.find('\n', at);
+      if (end == std::string::npos) end = listed.out.size();
+      std::string line = listed.out.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line.rfind("Running main()", 0) == 0) continue;
+      if (line[0] != ' ') {
+        suite = line;
+        continue;
+      }
+      std::string test = line.substr(2, line.find(' ', 2) - 2);
+      names.push_back(suite + test);
+    }
+  }
+  return names;
+}
+
+// Every test that the docs name as holding a rule is one of the suite's.
+TEST(Docs, EveryTestNamedExists) {
+  std::vector<std::string> names = suite_tests();
+  ASSERT_GT(names.size(), 100U) << "the suite lists too few tests to be whole";
+  int checked = 0;
+  for (const std::string &file : doc_files(tree())) {
+    if (file.rfind("docs/", 0) != 0 && file != "README.md" && file.rfind("man/", 0) != 0) continue;
+    for (const Cited &c : cited_tests(file, read_file(tree() + "/" + file))) {
+      ++checked;
+      bool found = false;
+      for (const std::string &n : names) {
+        size_t slash = n.rfind('/');
+        std::string base = n.substr(0, n.find('/') == std::string::npos ? n.size() : n.find('/'));
+        if (c.row ? (slash != std::string::npos &&
+                     n.compare(slash + 1, std::string::npos, c.name) == 0 &&
+                     n.find("Case.") != std::string::npos)
+                  : (n == c.name || base == c.name ||
+                     (slash != std::string::npos &&
+                      n.compare(n.find('/') + 1, std::string::npos, c.name) == 0)))
+          found = true;
+      }
+      EXPECT_TRUE(found) << c.file << ":" << c.line << " names "
+                         << (c.row ? "the row " : "the test ") << c.name
+                         << ", which the suite does not hold";
+    }
+  }
+  std::printf("Docs: %d names of tests and rows checked\n", checked);
+  EXPECT_GT(checked, 0) << "the docs name no test";
 }
 
 // A region or value whose file the test does not read would hold nothing.
