@@ -123,9 +123,13 @@ const std::vector<ScriptCase> &sumhost_cases() {
                                   "collectgarbage()"),
          sum("25"), "", 0},
         // os.exit ends the process at once, with the status as Linux
-        // passes it on, modulo 256: no sum line, no prompt.
-        {"ExitStatusModulo256", "print('bye')\nos.exit(259)\n" + std::string(kAddScript), "bye\n",
-         "", 3},
+        // passes it on, modulo 256: no sum line, no prompt, and the state
+        // is not closed, so no finalizer runs.
+        {"ExitStatusModulo256",
+         "keep = newproxy(true)\ngetmetatable(keep).__gc = function() print('closed') end\n"
+         "print('bye')\nos.exit(259)\n" +
+             std::string(kAddScript),
+         "bye\n", "", 3},
         {"LargeScript",
          repeated("x = (x or 0) + 1\n", 200000) +
              "function add(a, b) return a + b + x - 200000 end",

@@ -170,7 +170,7 @@ TEST(StackRules, FixedResultsNeedRoomBeforeTheCall) {
   EXPECT_DEATH(call_for_results(held, 3), kNoRoomForResults);
 }
 
-enum class Push : std::uint8_t { kString, kFormatted, kFunctionAndLines, kSetTop };
+enum class Push : std::uint8_t { kString, kFormatted, kLoad, kFunctionAndLines, kSetTop };
 
 // In a child: a full host frame, then a push of the kind given past its top.
 void push_into_full_frame(Push kind) {
@@ -184,6 +184,10 @@ void push_into_full_frame(Push kind) {
     case Push::kFormatted:
       push_numbers(s, kFreeSlots);
       lua_pushfstring(s, "%s", "x");
+      break;
+    case Push::kLoad:
+      push_numbers(s, kFreeSlots);
+      if (luaL_loadstring(s, "return 1") != 0 || lua_gettop(s) != kFreeSlots + 1) std::exit(2);
       break;
     case Push::kFunctionAndLines:
       // The function in the frame's last slot: ">fL" pops it and pushes it
@@ -224,14 +228,14 @@ void where_from_full_frame(int level) {
 
 // lua_pushfstring grows the stack without checking the frame's top; so
 // does luaL_error's message, which it makes, and luaL_where's position
-// where it has a line to show; so do lua_getinfo's pushes of the function
-// and its lines, and lua_settop, which checks a growing top only against
-// the stack's end. luaL_where's empty string, where there is no line, is a
-// checked push.
+// where it has a line to show; so do lua_load's push of the chunk,
+// lua_getinfo's pushes of the function and its lines, and lua_settop,
+// which checks a growing top only against the stack's end. luaL_where's empty string, where there
+// is no line, is a checked push.
 TEST(StackRules, SomePushesAreNotChecked) {
   if (!library_checks()) GTEST_SKIP() << kNoChecks;
   EXPECT_DEATH(push_into_full_frame(Push::kString), kPushPastTheTop);
-  for (Push kind : {Push::kFormatted, Push::kFunctionAndLines, Push::kSetTop})
+  for (Push kind : {Push::kFormatted, Push::kLoad, Push::kFunctionAndLines, Push::kSetTop})
     EXPECT_EXIT(push_into_full_frame(kind), testing::ExitedWithCode(0), "")
         << static_cast<int>(kind);
   EXPECT_EXIT(where_from_full_frame(1), testing::ExitedWithCode(0), "");
