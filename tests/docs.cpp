@@ -160,9 +160,9 @@ std::string regex_escaped(const std::string &s) {
 std::vector<Region> regions() {
   const ScriptCase mean_example = case_named(meanhost_cases(), "PrintsResults");
   return {
-      {"README.md", "add-returns", returns_table()},
-      {"README.md", "sumhost-bad-input", bad_input_table("add.lua", sumhost_cases())},
-      {"README.md", "meanhost-bad-input", bad_input_table("avg.lua", meanhost_cases())},
+      {"docs/conversion.md", "add-returns", returns_table()},
+      {"docs/cases.md", "sumhost-bad-input", bad_input_table("add.lua", sumhost_cases())},
+      {"docs/cases.md", "meanhost-bad-input", bad_input_table("avg.lua", meanhost_cases())},
       {"man/sumhost.1", "example",
        "$ cp @HOST_DOCDIR@/examples/add.lua .\n$ sumhost </dev/null\n" +
            shown_run(case_named(sumhost_cases(), "ShippedExample"))},
@@ -196,13 +196,15 @@ std::vector<Values> values() {
        {free_after, std::to_string(kCallSlots), std::to_string(kFreeSlots - kCallSlots + 1),
         std::to_string(kCallSlots - 1)}},
       {"README.md", "up\\s+to\\s+(\\d+)\\s+values", {std::to_string(kMostChunkResults)}},
-      {"README.md", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
-      {"README.md", "within\\s+1/(\\d+)\\s+of\\s+a\\s+half", {std::to_string(kHalfBand)}},
-      {"README.md", "below\\s+2\\^(\\d+)\\s+in\\s+magnitude", {std::to_string(kLibraryBits)}},
-      {"README.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
+      {"docs/conversion.md", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
+      {"docs/conversion.md", "within\\s+1/(\\d+)\\s+of\\s+a\\s+half", {std::to_string(kHalfBand)}},
+      {"docs/conversion.md",
+       "below\\s+2\\^(\\d+)\\s+in\\s+magnitude",
+       {std::to_string(kLibraryBits)}},
+      {"docs/conversion.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
       {"README.md", "after\\s+exactly\\s+(\\d+),\\s+none", {std::to_string(kFreeSlots)}},
       {"README.md", kUnpackLimits, unpack_limits},
-      {"README.md", "about\\s+(\\d+)\\s+nested\\s+calls", {std::to_string(kCallRecords)}},
+      {"docs/cases.md", "about\\s+(\\d+)\\s+nested\\s+calls", {std::to_string(kCallRecords)}},
       {"docs/library.md", "`LUA_MINSTACK`\\s+\\((\\d+)", {std::to_string(kFreeSlots)}},
       {"docs/library.md", "`LUAI_MAXCSTACK`\\s+\\((\\d+)", {std::to_string(kCheckstackLimit)}},
       {"docs/library.md",
@@ -285,8 +287,9 @@ std::string remade_values(const std::string &file, std::string text,
 
 const std::vector<std::string> &doc_files() {
   static const std::vector<std::string> files = {
-      "README.md",         "man/sumhost.1",   "man/meanhost.1",
-      "docs/platforms.md", "docs/library.md", "packaging/README-windows.txt",
+      "README.md",          "man/sumhost.1",   "man/meanhost.1",
+      "docs/platforms.md",  "docs/library.md", "packaging/README-windows.txt",
+      "docs/conversion.md", "docs/cases.md",
   };
   return files;
 }
