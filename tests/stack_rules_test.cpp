@@ -3,7 +3,7 @@
 // seen only in a library built with its API checks (./dev.sh apicheck):
 // there a push past the top ends the process with an assertion, which the
 // death tests below watch for. Elsewhere those probes prove that the
-// library does not check, and skip.
+// library does not check, then skip, or see what it lets through.
 #include "stack_rules.h"
 
 #include <gtest/gtest.h>
