@@ -218,47 +218,73 @@ Values phrase(const char *file, const std::string &text, std::vector<std::string
 
 std::string str(int n) { return std::to_string(n); }
 
+// The numbers in a text, in order: each run of digits.
+std::vector<std::string> numbers_in(const std::string &text) {
+  std::vector<std::string> found;
+  static const std::regex number("[0-9]+");
+  for (std::sregex_iterator m(text.begin(), text.end(), number), last; m != last; ++m)
+    found.push_back(m->str());
+  return found;
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
-// conversion_rule.h), the library's own (luaconf.h, through lua.hpp), and
-// what follows from them.
+// conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
+// rows', and what follows from them.
 std::vector<Values> library_values() {
   const char *f = "docs/library.md";
   const int held = kFreeSlots - kCallSlots;
   const int bits = std::numeric_limits<double>::digits;  // a double's significand
-  const int int_bits = std::numeric_limits<int32_t>::digits;
-  const std::string two = "2^";
-  const std::string lua_version = std::string(LUA_VERSION).substr(4);  // "Lua 5.1"
+  const int int_bits = std::numeric_limits<int>::digits + 1;
+  const std::string two = "2^", lua_version = std::string(LUA_VERSION).substr(4);  // "Lua 5.1"
+  const std::vector<std::string> args =
+      numbers_in(case_named(sumhost_cases(), "ArgumentsAreNumbers").out);
+  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const std::string exit_n = numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0];
   return {
       phrase(f, "already pushed: {#} above the arguments", {str(kFreeSlots)}),
-      phrase(f, "- Lua {#} has no integer type", {lua_version}),
       phrase(f, "with {#} values held and the function in the {#}th slot, `lua_call(L, {#}, {#})`",
              {str(held), str(held + 1), "0", str(kCallSlots)}),
       phrase(f, "would fill slots {#} to {#}", {str(held + 1), str(held + kCallSlots)}),
+      phrase(f, "the same call returns, with {#} values held and none free",
+             {str(held + kCallSlots)}),
       phrase(f, "`lua_checkstack(L, {#})` succeeds after {#} values, after {#} too,",
              {str(kCallSlots), str(held + 1), str(kMostChunkResults)}),
+      phrase(f, "after {#} results, three pushes unasked", {str(held + 1)}),
       phrase(f, "can exceed {#} (the rows with {#} and {#} values)",
              {str(kCheckstackLimit),
               case_named(sumhost_cases(), "ChunkLeavesMoreThanCheckstackGrants").shown_as,
               case_named(sumhost_cases(), "ChunkLeavesThousandsMore").shown_as}),
-      phrase(f, "`lua_settop(L, {#})` in a fresh", {str(kFreeSlots + 10)}),
+      phrase(f, "- Lua {#} has no integer type: `lua_pushnumber` pushes {#} and {#} as Lua",
+             {lua_version, args.at(0), args.at(1)}),
+      phrase(f, "exactly {#} and {#} (row", {args.at(0), args.at(1)}),
       phrase(f, "`LUAI_MAXCALLS` ({#}, `luaconf.h`)", {str(LUAI_MAXCALLS)}),
       phrase(f, "at about {#} nested calls, not {#} (rows",
              {str(kCallRecords), str(LUAI_MAXCALLS)}),
-      phrase(f, "`LUAI_MAXCCALLS` ({#}), with", {str(LUAI_MAXCCALLS)}),
+      phrase(f, "modulo {#}: `os.exit({#})` ends with status {#} (row",
+             {str(std::stoi(exit_n) - exit.status), exit_n, str(exit.status)}),
       phrase(f, "`u.l_d = (d) + {#}.{#};", {std::to_string(3 * (int64_t{1} << (bits - 2))), "0"}),
       phrase(f, "two doubles added ({#} × {#})", {"1.5", two + str(bits - 1)}),
-      phrase(f, "holds the sum's low {#} bits", {str(int_bits + 1)}),
+      phrase(f, "holds the sum's low {#} bits", {str(int_bits)}),
       phrase(f, "keeps the number to a {#}th", {str(kSteps)}),
       phrase(f, "rounded to a multiple of {#}, then", {"1/" + str(kSteps)}),
       phrase(f, "That holds below {#} in magnitude", {two + str(kLibraryBits)}),
       phrase(f, "the sum stays within [{#}, {#}), the one range where a double's unit is {#}.",
              {two + str(bits - 1), two + str(bits), "1"}),
       phrase(f, "above {#} doubles step by {#},", {two + str(bits), "2"}),
-      phrase(f, "and for x ≤ −{#} the sum", {two + str(kLibraryBits)}),
-      phrase(f, "the sum falls to {#} or below, where they step by {#} (",
-             {two + str(bits - 1), "1/2"}),
+      phrase(f, "and for x ≤ −{#} the sum falls to {#} or below, where they step by {#}.",
+             {two + str(kLibraryBits), two + str(bits - 1), "1/2"}),
       phrase(f, "platform below {#} in magnitude", {two + str(kLibraryBits)}),
-      phrase(f, "the exact integer modulo {#}, its own", {two + str(int_bits + 1)}),
+      phrase(f, "the exact integer modulo {#}, its own", {two + str(int_bits)}),
+      phrase(f, "`pcall(unpack, {}, {#})`", {two + str(int_bits - 1)}),
+      phrase(f, "s390x), {#} converts exactly", {two + str(int_bits - 1)}),
+      phrase(f, "keeps the low {#} bits with gcc: −{#}.", {str(int_bits), two + str(int_bits - 1)}),
+      phrase(f, "the conversion is the {#} × {#} sum", {"1.5", two + str(bits - 1)}),
+      phrase(f, "which is defined and gives −{#} too.", {two + str(int_bits - 1)}),
+      phrase(f, "is {#} bits wide and {#} does not fit", {str(int_bits), two + str(int_bits - 1)}),
+      phrase(f, "it saturates to {#} − {#}.", {two + str(int_bits - 1), "1"}),
+      phrase(f, "From −{#} the range is −{#} … {#}, and `n = e - i + {#}`",
+             {two + str(int_bits - 1), two + str(int_bits - 1), "0", "1"}),
+      phrase(f, "`unpack({}, {#} + {#})` crashes", {"-" + two + str(int_bits - 1), "1"}),
   };
 }
 
@@ -580,21 +606,15 @@ const std::vector<Untied> &untied() {
       {"docs/environments.md", ""},
       {"docs/performance.md", ""},
       {"docs/library.md", "from its base (index {#})"},
-      {"docs/library.md", "({#} to {#}\n arguments)"},
+      {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
-      {"docs/library.md", "Debian's patch `{#}`, and"},
-      {"docs/library.md", "`EXTRA_STACK` slots ({#}, `lstate.h`)"},
-      {"docs/library.md", "`lua_pushnumber` pushes {#} and {#} as the numbers {#} and {#} (row"},
-      {"docs/library.md", "`BASIC_CI_SIZE` ({#}, `lstate.c`)"},
-      {"docs/library.md", "n modulo {#}: `os.exit({#})` ends with status {#}."},
+      {"docs/library.md", "Debian's patch `{#}`;"},
+      {"docs/library.md", "(`luaC_separateudata(L, {#})`,"},
       {"docs/library.md", "(`FLT_EVAL_METHOD` {#})"},
-      {"docs/library.md", "(−({#} + {#}) gives {#} where the rule gives {#})."},
+      {"docs/library.md", "Where `lua_Integer` is {#} bits wide"},
+      {"docs/library.md", "`debug.getinfo({#}, \">S\")`"},
       {"docs/library.md",
        "64-bit ARM {#} becomes {#}, so the range is {#} … {#}, and `n = e - i + {#}`"},
-      {"docs/library.md", "the `n <= {#}` guard"},
-      {"docs/library.md", "saturates to {#} − {#}, the range"},
-      {"docs/library.md", "`unpack({}, {#} + {#})` crashes"},
-      {"docs/library.md", "`debug.getinfo({#}, \">S\")`"},
 
       {"docs/platforms.md", ""},
       {"docs/release.md", ""},
