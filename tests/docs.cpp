@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <lua.hpp>
 #include <regex>
+#include <stdexcept>
 
 #include "cases.h"
 #include "conversion_rule.h"
@@ -227,6 +230,146 @@ std::vector<std::string> numbers_in(const std::string &text) {
   return found;
 }
 
+// A Lua call as the docs show it, with its numbers made from lua, the
+// text of a row's script: its quotes may be a man page's \(dq, its spaces
+// any white space.
+Values call_shown(const char *file, const std::string &lua, const std::string &after,
+                  std::vector<std::string> more) {
+  std::string pattern;
+  std::vector<std::string> made;
+  static const std::regex number("-?[0-9]+(?:\\.[0-9]+)?");
+  size_t done = 0;
+  auto words = [&pattern](const std::string &text) {
+    for (char c : text) {
+      if (c == '\'' || c == '"')
+        pattern += "(?:'|\"|\\\\\\(dq)";
+      else if (c == ' ')
+        pattern += "\\s*";
+      else
+        pattern += regex_escaped(std::string(1, c));
+    }
+  };
+  for (std::sregex_iterator m(lua.begin(), lua.end(), number), last; m != last; ++m) {
+    words(lua.substr(done, static_cast<size_t>(m->position()) - done));
+    pattern += kNumber;
+    made.push_back(m->str());
+    done = static_cast<size_t>(m->position() + m->length());
+  }
+  words(lua.substr(done));
+  Values rest = phrase(file, after, std::move(more));
+  made.insert(made.end(), rest.made.begin(), rest.made.end());
+  return {file, pattern + rest.pattern, made};
+}
+
+// The script's call of a meanhost row, and the two numbers it prints.
+std::string mean_call(const char *row) {
+  std::string script = case_named(meanhost_cases(), row).script;
+  size_t from = script.find("average(");
+  size_t to = script.find(')', from);
+  return script.substr(from, to + 1 - from);
+}
+std::vector<std::string> mean_results(const char *row) {
+  std::string out = without_line_end(case_named(meanhost_cases(), row).out);
+  size_t tab = out.find('\t');
+  return {out.substr(0, tab), out.substr(tab + 1)};
+}
+
+// The numbers of the man pages, the Windows README and the programs'
+// comments.
+std::vector<Values> page_values() {
+  const char *sum = "man/sumhost.1", *mean = "man/meanhost.1",
+             *win = "packaging/README-windows.txt";
+  const std::vector<std::string> args =
+      numbers_in(case_named(sumhost_cases(), "ArgumentsAreNumbers").out);
+  const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
+  const std::string total = sum_line.substr(sum_line.rfind(' ') + 1);
+  auto row_sum = [](const char *name) {
+    for (const Return &r : add_returns())
+      if (std::string(name) == r.name) return r;
+    throw std::out_of_range(name);
+  };
+  const Return half = row_sum("HalfRoundsToEven"), below = row_sum("HalfRoundsToEvenBelow"),
+               band = row_sum("WithinA4096thOfHalfCountsAsHalf"), nil = row_sum("Nil");
+  const std::string letters = row_sum("NonNumericString").lua;  // "12abc", quoted
+  const std::string hex = numbers_in(mean_call("StringsAsTheLibraryReadsThem")).at(1);
+  const std::string ok = str(case_named(sumhost_cases(), "Sum").status);
+  const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
+  const std::string lost = str(EXIT_FAILURE);  // what the hosts return when output is lost
+  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const int exit_n = std::stoi(numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0]);
+  const std::string modulo = str(exit_n - exit.status);
+  // The prompt's last two bytes, as 0xA1 0x4B.
+  std::string bytes[2];
+  for (int i = 0; i < 2; ++i) {
+    char hexed[8];
+    std::snprintf(hexed, sizeof hexed, "0x%02X",
+                  static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
+    bytes[i] = hexed;
+  }
+  const std::vector<std::string> mixed = mean_results("MixedArguments");
+  const std::vector<std::string> nan = mean_results("NoArgumentsPrintNaN");
+  const std::string counts_as =
+      str(std::stoi(mixed.at(1)) - std::stoi(numbers_in(mean_call("MixedArguments"))[0]) -
+          std::stoi(numbers_in(mean_call("MixedArguments"))[1]));
+  std::vector<Values> v = {
+      phrase(sum, "function returns for {#} and {#}\n", {args.at(0), args.at(1)}),
+      phrase(sum, "defines with the numbers {#} and {#}.", {args.at(0), args.at(1)}),
+      phrase(sum, ".B The sum is {#}\n", {total}),
+      phrase(win, "defines with the numbers {#} and {#}, and", {args.at(0), args.at(1)}),
+      phrase(win, "built into them: Lua {#}, and", {std::string(LUA_VERSION).substr(4)}),
+      call_shown(win, mean_call("ThreeArguments"), " returns the average", {}),
+      phrase(sum, "hexadecimal integer such as {#}x{#};", {"0", hex}),
+      phrase(mean, "hexadecimal integer such as {#}x{#};", {"0", hex}),
+      phrase(sum, "a function) gives {#}.", {nil.sum}),
+      phrase(sum, "rounded to the nearest multiple of {#}, then", {"1/" + str(kSteps)}),
+      phrase(sum, "in both steps, so {#} gives {#}, {#} gives {#} and {#} gives {#}.",
+             {half.lua, half.sum, below.lua, below.sum, band.lua, band.sum}),
+      phrase(sum, "reduced modulo {#} into the range",
+             {"2^" + str(std::numeric_limits<int>::digits + 1)}),
+      phrase(sum, "NaN and infinities give {#}.", {row_sum("NaN").sum}),
+      phrase(sum, "grows a frame to {#} values", {str(kCheckstackLimit)}),
+      phrase(sum, "up to {#} leave room", {str(kMostChunkResults)}),
+      phrase(sum, "the program exits with status {#}, without", {panic}),
+      phrase(sum, "standard error and the exit status is {#}.", {lost}),
+      phrase(mean, "standard error and the exit status is {#}.", {lost}),
+      phrase(sum, ".SH EXIT STATUS\n.TP\n.B {#}\na normal run.\n.TP\n.B {#}\n", {ok, panic}),
+      phrase(mean, ".SH EXIT STATUS\n.TP\n.B {#}\na normal run", {ok}),
+      phrase(mean, "the script raised.\n.TP\n.B {#}\n", {lost}),
+      phrase(sum, "modulo {#}), with no prompt", {modulo}),
+      phrase(mean, "modulo {#}.\n.SH", {modulo}),
+      phrase(mean, ".BR {#}abc )\ncounts as {#}.", {numbers_in(letters).at(0), counts_as}),
+      call_shown(mean, mean_call("MixedArguments"), "\nreturns {#} and {#}, and",
+                 {mixed.at(0), mixed.at(1)}),
+      call_shown(mean, mean_call("InsideACoroutine"), "\nreturns {#} and {#}.",
+                 mean_results("InsideACoroutine")),
+      phrase(mean, "no arguments it returns NaN and {#}.", {nan.at(1)}),
+      phrase(mean, "shows the prompt and exits with status {#}.",
+             {str(case_named(meanhost_cases(), "SyntaxError").status)}),
+  };
+  const int int_bits = std::numeric_limits<int>::digits + 1;
+  const int double_bits = std::numeric_limits<double>::digits;
+  int steps_bits = 0;
+  while ((1 << steps_bits) < kSteps) ++steps_bits;
+  // The programs' comments.
+  v.push_back(phrase("sumhost/sum.cpp", "/* exact: |n * {#}| < {#} */",
+                     {str(kSteps), "2^" + str(double_bits - 1 + steps_bits)}));
+  v.push_back(phrase("sumhost/sum.cpp", "/* exact, in ({#}, {#}) */",
+                     {"-2^" + str(int_bits), "2^" + str(int_bits)}));
+  v.push_back(phrase("sumhost/sum.cpp", "lua_tonumber converts; else {#} */", {nil.sum}));
+  v.push_back(phrase("sumhost/sum.h", "the nearest multiple of {#}, then", {"1/" + str(kSteps)}));
+  v.push_back(phrase("sumhost/sum.h", "modulo {#} into int's range; NaN and infinities give {#}.",
+                     {"2^" + str(int_bits), row_sum("NaN").sum}));
+  v.push_back(phrase("meanhost/mean.cpp", "the average is {#}: IEEE", {row_sum("NaN").lua}));
+  v.push_back(phrase("meanhost/mean.h", "anything else counts as {#}, and still", {counts_as}));
+  for (const char *page : {sum, mean})
+    v.push_back(
+        {page, "the\\s+two\\s+bytes\\s+(0x[0-9A-F]{2})\\s+(0x[0-9A-F]{2})", {bytes[0], bytes[1]}});
+  v.push_back({win,
+               "the\\s+two\\s+bytes\\s+([0-9A-F]{2})\\s+([0-9A-F]{2}),",
+               {bytes[0].substr(2), bytes[1].substr(2)}});
+  return v;
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -348,6 +491,7 @@ std::vector<Values> values() {
        {results.substr(0, tab), results.substr(tab + 1)}},
   };
   for (Values &l : library_values()) v.push_back(std::move(l));
+  for (Values &p : page_values()) v.push_back(std::move(p));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -508,7 +652,8 @@ const char *named(const std::string &v, size_t at, size_t end) {
       return "a date";
   if (word >= 2 && v.compare(word - 2, 2, "\xc2\xa7") == 0) return "a section's";
   if (end - at == 1 && at >= 2 && v[at - 1] == '(' && end < v.size() && v[end] == ')' &&
-      (letter(v[at - 2]) || (v[at - 2] == ' ' && at >= 3 && letter(v[at - 3]))))
+      (letter(v[at - 2]) ||
+       (v[at - 2] == ' ' && at >= 3 && (letter(v[at - 3]) || digit(v[at - 3])))))
     return "a man page's section";
   size_t line = v.rfind('\n', at == 0 ? 0 : at - 1);
   line = at == 0 || line == std::string::npos ? 0 : line + 1;
@@ -605,6 +750,9 @@ const std::vector<Untied> &untied() {
       {"docs/development.md", ""},
       {"docs/environments.md", ""},
       {"docs/performance.md", ""},
+      {"packaging/README-windows.txt", "to code page {#} (Traditional Chinese, \"chcp {#}\")"},
+      {"packaging/README-windows.txt", "on code page {#} or {#}, \"¡K\" on {#}, for instance."},
+      {"host/frame.cpp", "standard output, or {#} */"},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
@@ -619,14 +767,6 @@ const std::vector<Untied> &untied() {
       {"docs/platforms.md", ""},
       {"docs/release.md", ""},
       {"docs/sweeps.md", ""},
-      {"host/frame.cpp", ""},
-      {"man/meanhost.1", ""},
-      {"man/sumhost.1", ""},
-      {"meanhost/mean.cpp", ""},
-      {"meanhost/mean.h", ""},
-      {"packaging/README-windows.txt", ""},
-      {"sumhost/sum.cpp", ""},
-      {"sumhost/sum.h", ""},
   };
   return list;
 }
