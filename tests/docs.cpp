@@ -370,6 +370,87 @@ std::vector<Values> page_values() {
   return v;
 }
 
+// The vectors' count: tests/conversion_vectors.txt's lines, less its
+// comments, with a comma between thousands.
+std::string vectors_count(const std::string &tree) {
+  std::string text = read_file(tree + "/tests/conversion_vectors.txt");
+  int n = 0;
+  for (const std::string &line : lines_of(text))
+    if (!line.empty() && line[0] != '#') ++n;
+  std::string digits = str(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The numbers of docs/conversion.md.
+std::vector<Values> conversion_values(const std::string &tree) {
+  const char *f = "docs/conversion.md";
+  const int int_bits = std::numeric_limits<int>::digits + 1;
+  const int bits = std::numeric_limits<double>::digits;
+  auto row = [](const char *name) {
+    for (const Return &r : add_returns())
+      if (std::string(name) == r.name) return r;
+    throw std::out_of_range(name);
+  };
+  const std::vector<std::string> hex = numbers_in(mean_call("StringsAsTheLibraryReadsThem"));
+  const std::string two = "2^", steps = "1/" + str(kSteps), band = "1/" + str(kHalfBand);
+  return {
+      phrase(f, "with `strtoul` in base {#}", {str(16)}),
+      phrase(f, "(`\"{#}\\{#}abc\"` reads as {#})", {hex.at(2), hex.at(3), hex.at(2)}),
+      phrase(f, "hexadecimal integer (`\"{#}x{#}\"`)", {hex.at(0), hex.at(1)}),
+      phrase(f, "a string like `\"{#}abc\"`) gives {#};",
+             {numbers_in(row("NonNumericString").lua).at(0), row("NonNumericString").sum}),
+      phrase(f, "the nearest multiple of {#}, halves", {steps}),
+      phrase(f, "reduced modulo {#} into `int`'s range", {two + str(int_bits)}),
+      phrase(f, "NaN and infinities give {#}.", {row("NaN").sum}),
+      phrase(f, "For every value below {#} in magnitude", {two + str(kLibraryBits)}),
+      phrase(f, "the library adds {#} × {#} to the number", {"1.5", two + str(bits - 1)}),
+      phrase(f, "From {#} on in magnitude", {two + str(kLibraryBits)}),
+      phrase(f, "the integer's low {#} bits; there the program's exact reduction modulo {#}",
+             {str(int_bits), two + str(int_bits)}),
+      phrase(f, "within {#} of a half, near odd multiples of {#}, near multiples of {#},",
+             {band, band, two + str(int_bits)}),
+      phrase(f, "`tests/conversion_vectors.txt`: {#} such inputs", {vectors_count(tree)}),
+  };
+}
+
+// The numbers of docs/cases.md and docs/development.md.
+std::vector<Values> cases_values() {
+  const char *f = "docs/cases.md";
+  const int int_bits = std::numeric_limits<int>::digits + 1;
+  const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
+  const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
+  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const int exit_n = std::stoi(numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0]);
+  return {
+      phrase(f, "the process exits with status {#}, without the sum line", {panic}),
+      phrase(f, "`pcall` caught at about {#} (\"stack overflow\")",
+             {str(kCallRecordsAfterAnOverflow)}),
+      phrase(f, "n modulo {#}: `os.exit({#})` gives {#}):",
+             {str(exit_n - exit.status), str(exit_n), str(exit.status)}),
+      phrase(f, "the prompt returns at once | {#} | the same | {#} |",
+             {str(case_named(sumhost_cases(), "InputClosed").status),
+              str(case_named(meanhost_cases(), "InputClosed").status)}),
+      phrase(f, "on stderr | {#} | `meanhost: …` likewise | {#} |", {lost, lost}),
+      phrase(f,
+             "the interpreter exists | the prompt and status {#}, or one line on stderr and "
+             "status {#} | {#} or {#} | the same | {#} or {#} |",
+             {ok, lost, ok, lost, ok, lost}),
+      phrase(f,
+             "the prompt and status {#}, or one line on stderr and status {#}; never status {#} "
+             "after a failed write to standard output | {#} or {#} | the same | {#} or {#} |",
+             {ok, lost, ok, ok, lost, ok, lost}),
+      phrase(f, "error, status {#} comes with no line.", {lost}),
+      phrase(f, "reads {#} as the `int` −{#}, as it does",
+             {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
+      phrase(f, "like source. Lua {#} refuses", {std::string(LUA_VERSION).substr(4)}),
+      phrase("docs/development.md", "which turns lost output into status {#} |", {lost}),
+  };
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -431,7 +512,7 @@ std::vector<Values> library_values() {
   };
 }
 
-std::vector<Values> values() {
+std::vector<Values> values(const std::string &tree) {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
   const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
   const ScriptCase three = case_named(meanhost_cases(), "ThreeArguments");
@@ -449,12 +530,6 @@ std::vector<Values> values() {
        {free_after, std::to_string(kCallSlots), std::to_string(kFreeSlots - kCallSlots + 1),
         std::to_string(kCallSlots - 1)}},
       {"README.md", "up\\s+to\\s+(\\d+)\\s+values", {std::to_string(kMostChunkResults)}},
-      {"docs/conversion.md", "multiple\\s+of\\s+1/(\\d+)", {std::to_string(kSteps)}},
-      {"docs/conversion.md", "within\\s+1/(\\d+)\\s+of\\s+a\\s+half", {std::to_string(kHalfBand)}},
-      {"docs/conversion.md",
-       "below\\s+2\\^(\\d+)\\s+in\\s+magnitude",
-       {std::to_string(kLibraryBits)}},
-      {"docs/conversion.md", "From\\s+2\\^(\\d+)\\s+on", {std::to_string(kLibraryBits)}},
       {"README.md", "after\\s+exactly\\s+(\\d+),\\s+none", {std::to_string(kFreeSlots)}},
       {"README.md", kUnpackLimits, unpack_limits},
       {"docs/cases.md", "about\\s+(\\d+)\\s+nested\\s+calls", {std::to_string(kCallRecords)}},
@@ -492,6 +567,8 @@ std::vector<Values> values() {
   };
   for (Values &l : library_values()) v.push_back(std::move(l));
   for (Values &p : page_values()) v.push_back(std::move(p));
+  for (Values &c : conversion_values(tree)) v.push_back(std::move(c));
+  for (Values &c : cases_values()) v.push_back(std::move(c));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -516,9 +593,9 @@ std::string remade_regions(const std::string &file, std::string text,
   return text;
 }
 
-std::string remade_values(const std::string &file, std::string text,
+std::string remade_values(const std::string &tree, const std::string &file, std::string text,
                           std::vector<std::string> &problems) {
-  for (const Values &v : values()) {
+  for (const Values &v : values(tree)) {
     if (file != v.file) continue;
     std::regex pattern(v.pattern);
     std::string out;
@@ -686,6 +763,12 @@ std::string squeezed(const std::string &s) {
   return out;
 }
 
+// Lua's double quotes as single ones.
+std::string one_quote(std::string s) {
+  std::replace(s.begin(), s.end(), '"', '\'');
+  return s;
+}
+
 // The sources of the programs, of the tests and of the examples, squeezed.
 const std::string &sources(const std::string &tree) {
   static std::string for_tree, all;
@@ -701,12 +784,24 @@ const std::string &sources(const std::string &tree) {
         files.push_back(name);
     }
     std::sort(files.begin(), files.end());
-    for (const std::string &f : files) all += squeezed(read_file(f)) + "\n";
+    for (const std::string &f : files) {
+      std::string text = squeezed(read_file(f)), plain;
+      // and as a C string holds it, its quotes and backslashes unescaped
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
+          ++i;
+        plain += text[i];
+      }
+      all += text + "\n" + plain + "\n";
+      std::replace(plain.begin(), plain.end(), '"', '\'');  // Lua's two quotes alike
+      all += plain + "\n";
+    }
   }
   return all;
 }
 
-// The code spans of a page of the docs that quote the sources verbatim
+// The code spans and the lines of code blocks of a page of the docs that
+// quote the sources verbatim
 // (such as `lua_call(L, 2, 1)`): their numerals are the sources', held by
 // them. A span must hold a word of three letters at least, so that a bare
 // number or expression quotes nothing.
@@ -725,8 +820,23 @@ std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std
       has_digit = has_digit || digit(span[i]);
     }
     if (has_word && has_digit && span.find("\n\n") == std::string::npos &&
-        sources(tree).find(squeezed(span)) != std::string::npos)
+        sources(tree).find(one_quote(squeezed(span))) != std::string::npos)
       spans.emplace_back(at + 1, end);
+    at = end;
+  }
+  // The lines of a fenced block of code, each up to a Lua comment.
+  for (size_t at = v.find("\n```"); at != std::string::npos; at = v.find("\n```", at + 1)) {
+    size_t from = v.find('\n', at + 1), end = v.find("\n```", from);
+    if (from == std::string::npos || end == std::string::npos) break;
+    for (size_t line = from + 1; line < end; line = v.find('\n', line) + 1) {
+      size_t stop = std::min(v.find('\n', line), v.find(" --", line));
+      std::string code = v.substr(line, stop - line);
+      while (!code.empty() && code.back() == ' ') code.pop_back();
+      bool has_digit = std::any_of(code.begin(), code.end(), digit);
+      if (has_digit && code.size() >= 8 &&
+          sources(tree).find(one_quote(squeezed(code))) != std::string::npos)
+        spans.emplace_back(line, line + code.size());
+    }
     at = end;
   }
   return spans;
@@ -745,14 +855,12 @@ struct Untied {
 const std::vector<Untied> &untied() {
   static const std::vector<Untied> list = {
       {"README.md", ""},
-      {"docs/cases.md", ""},
-      {"docs/conversion.md", ""},
-      {"docs/development.md", ""},
       {"docs/environments.md", ""},
       {"docs/performance.md", ""},
       {"packaging/README-windows.txt", "to code page {#} (Traditional Chinese, \"chcp {#}\")"},
       {"packaging/README-windows.txt", "on code page {#} or {#}, \"¡K\" on {#}, for instance."},
       {"host/frame.cpp", "standard output, or {#} */"},
+      {"docs/conversion.md", "`lua_tointeger` on {#} million doubles"},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
@@ -760,10 +868,6 @@ const std::vector<Untied> &untied() {
       {"docs/library.md", "(`luaC_separateudata(L, {#})`,"},
       {"docs/library.md", "(`FLT_EVAL_METHOD` {#})"},
       {"docs/library.md", "Where `lua_Integer` is {#} bits wide"},
-      {"docs/library.md", "`debug.getinfo({#}, \">S\")`"},
-      {"docs/library.md",
-       "64-bit ARM {#} becomes {#}, so the range is {#} … {#}, and `n = e - i + {#}`"},
-
       {"docs/platforms.md", ""},
       {"docs/release.md", ""},
       {"docs/sweeps.md", ""},
@@ -790,7 +894,8 @@ std::vector<std::pair<size_t, size_t>> untied_spans(const std::string &file,
 }
 
 // The spans of text that ./dev.sh docs writes: regions and values.
-std::vector<std::pair<size_t, size_t>> written(const std::string &file, const std::string &text) {
+std::vector<std::pair<size_t, size_t>> written(const std::string &tree, const std::string &file,
+                                               const std::string &text) {
   std::vector<std::pair<size_t, size_t>> spans;
   for (const Region &r : regions()) {
     if (file != r.file) continue;
@@ -799,7 +904,7 @@ std::vector<std::pair<size_t, size_t>> written(const std::string &file, const st
     size_t to = from == std::string::npos ? from : text.find(end_marker(file, r.name), from);
     if (to != std::string::npos) spans.emplace_back(from + begin.size(), to);
   }
-  for (const Values &v : values()) {
+  for (const Values &v : values(tree)) {
     if (file != v.file) continue;
     std::regex pattern(v.pattern);
     for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
@@ -828,21 +933,21 @@ std::vector<std::string> doc_files(const std::string &tree) {
   return files;
 }
 
-std::vector<std::string> fragment_files() {
+std::vector<std::string> fragment_files(const std::string &tree) {
   std::vector<std::string> files;
   for (const Region &r : regions()) files.emplace_back(r.file);
-  for (const Values &v : values()) files.emplace_back(v.file);
+  for (const Values &v : values(tree)) files.emplace_back(v.file);
   return files;
 }
 
-std::string remade(const std::string &file, const std::string &text,
+std::string remade(const std::string &tree, const std::string &file, const std::string &text,
                    std::vector<std::string> &problems) {
-  return remade_values(file, remade_regions(file, text, problems), problems);
+  return remade_values(tree, file, remade_regions(file, text, problems), problems);
 }
 
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
                               const std::string &text) {
-  std::vector<std::pair<size_t, size_t>> spans = written(file, text);
+  std::vector<std::pair<size_t, size_t>> spans = written(tree, file, text);
   std::string v = prose(file, text);
   std::vector<std::pair<size_t, size_t>> quotes = quoted(tree, file, v);
   std::vector<std::pair<size_t, size_t>> not_yet = untied_spans(file, text);
@@ -889,4 +994,28 @@ std::vector<Cited> cited_tests(const std::string &file, const std::string &text)
           {file, line_of(static_cast<size_t>(m->position(1) + n->position(1))), n->str(1), true});
   }
   return cited;
+}
+
+std::vector<std::string> stale_untied(const std::string &tree, const std::string &file,
+                                      const std::string &text) {
+  std::vector<std::string> stale;
+  std::vector<Numeral> found = numerals(tree, file, text);
+  for (const Untied &u : untied()) {
+    if (file != u.file) continue;
+    bool claims = false;
+    if (u.phrase.empty())
+      for (const Numeral &n : found) claims = claims || n.held == "untied";
+    else {
+      std::regex pattern(phrase(u.file, u.phrase, {}).pattern);
+      for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
+        for (size_t g = 1; g < m->size(); ++g) {
+          for (const Numeral &n : found)
+            if (n.held == "untied" && n.at >= static_cast<size_t>(m->position(g)) &&
+                n.at < static_cast<size_t>(m->position(g) + m->length(g)))
+              claims = true;
+        }
+    }
+    if (!claims) stale.push_back(u.phrase.empty() ? "(the whole file)" : u.phrase);
+  }
+  return stale;
 }

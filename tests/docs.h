@@ -15,11 +15,11 @@
 std::vector<std::string> doc_files(const std::string &tree);
 
 // The file of every region and value, once for each.
-std::vector<std::string> fragment_files();
+std::vector<std::string> fragment_files(const std::string &tree);
 
 // text, the content of file, with every region and value remade from the
 // tables. What cannot be found (a marker, a pattern) goes into problems.
-std::string remade(const std::string &file, const std::string &text,
+std::string remade(const std::string &tree, const std::string &file, const std::string &text,
                    std::vector<std::string> &problems);
 
 // A numeral of a file of the tree (a run of digits, in a source's comments
@@ -34,6 +34,11 @@ struct Numeral {
 };
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
                               const std::string &text);
+
+// The entries of the list of untied numerals for file that hold no
+// numeral that nothing else holds: a phrase gone from the text, or tied.
+std::vector<std::string> stale_untied(const std::string &tree, const std::string &file,
+                                      const std::string &text);
 
 // A test that a page of the docs names as holding a rule: a test by its
 // full name in code (`Suite.Name`), or a row of the programs' tables, named

@@ -44,7 +44,7 @@ TEST(Docs, MadeFromTheTables) {
     std::string text = read_file(tree() + "/" + file);
     ASSERT_FALSE(text.empty()) << "cannot read " << file;
     std::vector<std::string> problems;
-    std::string made = remade(file, text, problems);
+    std::string made = remade(tree(), file, text, problems);
     for (const std::string &p : problems) ADD_FAILURE() << p;
     EXPECT_TRUE(text == made) << file
                               << " differs from what the tables make (./dev.sh docs remakes "
@@ -76,6 +76,10 @@ TEST(Docs, EveryNumeralIsWrittenOrNames) {
                     << text.substr(from, text.find('\n', n.at) - from);
     }
   }
+  for (const std::string &file : doc_files(tree()))
+    for (const std::string &stale : stale_untied(tree(), file, read_file(tree() + "/" + file)))
+      ADD_FAILURE() << file << ": the untied entry \"" << stale
+                    << "\" holds nothing untied: take it out of tests/docs.cpp";
   std::printf("Docs: %d numerals written or quoted, %d names, %d not yet tied (tests/docs.cpp)\n",
               written, names, untied);
   EXPECT_GT(written, 0) << "no numeral is written by ./dev.sh docs";
@@ -150,7 +154,7 @@ TEST(Docs, EveryTestNamedExists) {
 // A region or value whose file the test does not read would hold nothing.
 TEST(Docs, EveryFragmentIsInAFileRead) {
   const std::vector<std::string> files = doc_files(tree());
-  for (const std::string &file : fragment_files())
+  for (const std::string &file : fragment_files(tree()))
     EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     path += file;
     std::string text = read_file(path);
     std::vector<std::string> problems;
-    std::string made = remade(file, text, problems);
+    std::string made = remade(tree, file, text, problems);
     for (const std::string &p : problems) std::fprintf(stderr, "make_docs: %s\n", p.c_str());
     if (text.empty() || !problems.empty()) {
       status = 1;
