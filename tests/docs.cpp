@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +453,78 @@ std::vector<Values> cases_values() {
   };
 }
 
+// The first group of pattern's first match in text, or "" where none.
+std::string first_match(const std::string &text, const std::string &pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+}
+
+// n rounded to the nearest hundred, with a comma between thousands.
+std::string about(long n) {
+  std::string digits = std::to_string((n + 50) / 100 * 100), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The numbers of docs/performance.md, from bench/results.md; of
+// docs/platforms.md, docs/sweeps.md and docs/environments.md, from the
+// rows, the library's headers and tests/CMakeLists.txt.
+std::vector<Values> other_values(const std::string &tree) {
+  const char *perf = "docs/performance.md", *plat = "docs/platforms.md";
+  const std::string results = read_file(tree + "/bench/results.md");
+  const std::string tests = read_file(tree + "/tests/CMakeLists.txt");
+  auto count = [&results](const std::string &row) {
+    return std::stol(first_match(results, "\\| " + row + " \\| ([0-9]+) \\|"));
+  };
+  const std::string budget = first_match(results, "start-up / its floor ≤ ([0-9.]+) \\|");
+  const std::string call = first_match(results, "One call of (average\\([^)]*\\))");
+  const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
+  const std::vector<std::string> timeouts = {
+      first_match(tests, "set\\(test_timeout ([0-9]+)\\)\\s+else"),
+      first_match(tests, "else\\(\\)\\s+set\\(test_timeout ([0-9]+)\\)")};
+  auto row = [](const char *name) {
+    for (const Return &r : add_returns())
+      if (std::string(name) == r.name) return r;
+    throw std::out_of_range(name);
+  };
+  std::vector<Values> v = {
+      phrase(perf, "(rounded to {#}, then to an integer, then reduced modulo {#})",
+             {"1/" + str(kSteps), "2^" + str(std::numeric_limits<int>::digits + 1)}),
+      call_shown(perf, call, "` is the count", {}),
+      phrase(perf, "the median of {#} runs'", {first_match(results, "median of ([0-9]+) runs")}),
+      phrase(perf, "within {#}% of its floor",
+             {budget.empty() ? ""
+                             : str(static_cast<int>(std::lround((std::stod(budget) - 1) * 100)))}),
+      phrase(perf, "within {#} times that of the C function",
+             {first_match(results, "/ floor ≤ ([0-9.]+) \\|")}),
+      phrase(perf, "below {#} times the pure-Lua",
+             {first_match(results, "/ pure Lua ≤ ([0-9.]+) \\|")}),
+      phrase(perf, "about {#} instructions for `sumhost` and {#} for `meanhost`",
+             {about(count("`sumhost`") - count("its floor: `bench_floor_sum`")),
+              about(count("`meanhost`") - count("its floor: `bench_floor_mean`"))}),
+      phrase(plat, "(`tests/CMakeLists.txt`): {#} s natively, {#} s under",
+             {timeouts.at(1), timeouts.at(0)}),
+      phrase(plat, "as `%.{#}g`", numbers_in(LUA_NUMBER_FMT)),
+      phrase(plat, "on x86 {#} gives a NaN", {row("NaN").lua}),
+      phrase(plat, "of Lua {#} ({#} with Debian's patches)",
+             {std::string(LUA_VERSION).substr(4), std::string(LUA_RELEASE).substr(4)}),
+      phrase(plat, "`Invalid argument` ({#}) where Linux reports `Bad file descriptor` ({#}).",
+             {str(EINVAL), str(EBADF)}),
+      phrase("docs/sweeps.md",
+             "the prompt and status {#}, or with one line on standard error and status {#}, and "
+             "never with status {#} after",
+             {ok, lost, ok}),
+      phrase("docs/sweeps.md",
+             "with status {#} and the prompt last on standard output, or with status {#} and",
+             {ok, lost}),
+      phrase("docs/sweeps.md", "and never with status {#} when", {ok}),
+  };
+  return v;
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -569,6 +643,7 @@ std::vector<Values> values(const std::string &tree) {
   for (Values &p : page_values()) v.push_back(std::move(p));
   for (Values &c : conversion_values(tree)) v.push_back(std::move(c));
   for (Values &c : cases_values()) v.push_back(std::move(c));
+  for (Values &o : other_values(tree)) v.push_back(std::move(o));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -676,7 +751,7 @@ bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A character of a word: a letter, a digit, or what joins them in a name.
 bool word_char(char c) {
-  return letter(c) || digit(c) || (c != '\0' && std::strchr("._:+-/\\$#", c) != nullptr);
+  return letter(c) || digit(c) || (c != '\0' && std::strchr("._:+-/\\$#=", c) != nullptr);
 }
 
 // Where the word that holds v[at] begins.
@@ -705,8 +780,8 @@ bool first_of_sentence(const std::string &v, size_t from) {
 // The rule that sets a numeral apart: it names, rather than counts, when
 // its form says so. It is a name's, or the form, where:
 // - a letter, _ or $ comes before it in its word, between them nothing but
-//   letters, digits and . _ : + - / \ $ # (lua5.1, x86-64, ldo.c:71,
-//   SHA256SUMS, C++17, $1, manual.html#3.1);
+//   letters, digits and . _ : + - / \ $ # = (lua5.1, x86-64, ldo.c:71,
+//   SHA256SUMS, C++17, $1, manual.html#3.1, --error-exitcode=99);
 // - it follows a name, across one space: a word that begins with a capital
 //   letter and is not its sentence's first, or a word of letters joined by
 //   a hyphen (Lua 5.1, Debian 12, Wine 8.0, util-linux 2.38);
@@ -855,12 +930,15 @@ struct Untied {
 const std::vector<Untied> &untied() {
   static const std::vector<Untied> list = {
       {"README.md", ""},
-      {"docs/environments.md", ""},
-      {"docs/performance.md", ""},
       {"packaging/README-windows.txt", "to code page {#} (Traditional Chinese, \"chcp {#}\")"},
       {"packaging/README-windows.txt", "on code page {#} or {#}, \"¡K\" on {#}, for instance."},
       {"host/frame.cpp", "standard output, or {#} */"},
       {"docs/conversion.md", "`lua_tointeger` on {#} million doubles"},
+      {"docs/platforms.md", "a console switched to code page {#} still"},
+      {"docs/environments.md", "root's alone (mode {#})"},
+      {"docs/environments.md",
+       "give `/dev/fuse` mode {#}. A container without udev may leave it {#};"},
+      {"docs/environments.md", "a node of mode {#} made by `mknod` (character device {#}, {#})"},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
@@ -868,9 +946,7 @@ const std::vector<Untied> &untied() {
       {"docs/library.md", "(`luaC_separateudata(L, {#})`,"},
       {"docs/library.md", "(`FLT_EVAL_METHOD` {#})"},
       {"docs/library.md", "Where `lua_Integer` is {#} bits wide"},
-      {"docs/platforms.md", ""},
       {"docs/release.md", ""},
-      {"docs/sweeps.md", ""},
   };
   return list;
 }
