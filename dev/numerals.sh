@@ -24,9 +24,10 @@ copy() {
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
-# docs_test TREE: the docs test on TREE; its status.
+# docs_test TREE [FILE]: the docs test on TREE (on FILE of it alone, where
+# given); its status.
 docs_test() {
-  DOCS_TREE=$1 "$tests" --gtest_filter='Docs.*' >"$1.log" 2>&1
+  DOCS_TREE=$1 DOCS_ONLY=${2:-} "$tests" --gtest_filter='Docs.*:-Docs.EveryTestNamedExists' >"$1.log" 2>&1
 }
 
 copy "$work/tree"
@@ -68,7 +69,7 @@ worker() {
     { head -c "$at" "$work/saved$n"; printf %s "$changed"; tail -c +$((at + ${#digits} + 1)) "$work/saved$n"; } \
       >"$tree/$file"
     status=passes
-    docs_test "$tree" || status=fails
+    docs_test "$tree" "$file" || status=fails
     cp "$work/saved$n" "$tree/$file"
     printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$at" "$digits" "$held" "$status"
   done <"$work/numerals$n" >"$work/out$n"

@@ -525,6 +525,19 @@ std::vector<Values> other_values(const std::string &tree) {
   return v;
 }
 
+std::vector<Values> made_values(const std::string &tree);
+
+// The values, made once for each tree.
+const std::vector<Values> &values(const std::string &tree) {
+  static std::string for_tree;
+  static std::vector<Values> made;
+  if (for_tree != tree || made.empty()) {
+    made = made_values(tree);
+    for_tree = tree;
+  }
+  return made;
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -586,7 +599,7 @@ std::vector<Values> library_values() {
   };
 }
 
-std::vector<Values> values(const std::string &tree) {
+std::vector<Values> made_values(const std::string &tree) {
   const std::string free_after = std::to_string(kFreeSlots - kCallSlots);
   const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
   const ScriptCase three = case_named(meanhost_cases(), "ThreeArguments");
@@ -1072,10 +1085,9 @@ std::vector<Cited> cited_tests(const std::string &file, const std::string &text)
   return cited;
 }
 
-std::vector<std::string> stale_untied(const std::string &tree, const std::string &file,
-                                      const std::string &text) {
+std::vector<std::string> stale_untied(const std::string &file, const std::string &text,
+                                      const std::vector<Numeral> &found) {
   std::vector<std::string> stale;
-  std::vector<Numeral> found = numerals(tree, file, text);
   for (const Untied &u : untied()) {
     if (file != u.file) continue;
     bool claims = false;

@@ -35,10 +35,10 @@ struct Numeral {
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
                               const std::string &text);
 
-// The entries of the list of untied numerals for file that hold no
-// numeral that nothing else holds: a phrase gone from the text, or tied.
-std::vector<std::string> stale_untied(const std::string &tree, const std::string &file,
-                                      const std::string &text);
+// The entries of the list of untied numerals for file that hold none of
+// its numerals found untied: a phrase gone from the text, or tied since.
+std::vector<std::string> stale_untied(const std::string &file, const std::string &text,
+                                      const std::vector<Numeral> &found);
 
 // A test that a page of the docs names as holding a rule: a test by its
 // full name in code (`Suite.Name`), or a row of the programs' tables, named

@@ -23,6 +23,17 @@ std::string tree() {
   return other != nullptr && *other != '\0' ? other : DOCS_TREE;
 }
 
+// The files that the test reads: all of them, or where DOCS_ONLY is set in
+// the environment, as dev/numerals.sh sets it, that one alone.
+std::vector<std::string> files() {
+  std::vector<std::string> all = doc_files(tree());
+  const char *only = std::getenv("DOCS_ONLY");
+  if (only == nullptr || *only == '\0') return all;
+  EXPECT_NE(std::find(all.begin(), all.end(), only), all.end())
+      << "DOCS_ONLY names no file: " << only;
+  return {only};
+}
+
 // The first line where a and b differ, with both versions of it.
 std::string first_difference(const std::string &a, const std::string &b) {
   size_t at = 0, line = 1;
@@ -40,7 +51,7 @@ std::string first_difference(const std::string &a, const std::string &b) {
 }
 
 TEST(Docs, MadeFromTheTables) {
-  for (const std::string &file : doc_files(tree())) {
+  for (const std::string &file : files()) {
     std::string text = read_file(tree() + "/" + file);
     ASSERT_FALSE(text.empty()) << "cannot read " << file;
     std::vector<std::string> problems;
@@ -57,10 +68,14 @@ TEST(Docs, MadeFromTheTables) {
 // suite holds: each numeral is written, or it names (the rule in docs.cpp).
 TEST(Docs, EveryNumeralIsWrittenOrNames) {
   int written = 0, names = 0, untied = 0;
-  for (const std::string &file : doc_files(tree())) {
+  for (const std::string &file : files()) {
     std::string text = read_file(tree() + "/" + file);
     ASSERT_FALSE(text.empty()) << "cannot read " << file;
-    for (const Numeral &n : numerals(tree(), file, text)) {
+    std::vector<Numeral> found = numerals(tree(), file, text);
+    for (const std::string &stale : stale_untied(file, text, found))
+      ADD_FAILURE() << file << ": the untied entry \"" << stale
+                    << "\" holds nothing untied: take it out of tests/docs.cpp";
+    for (const Numeral &n : found) {
       if (n.held == "written" || n.held == "quoted")
         ++written;
       else if (n.held == "untied")
@@ -76,12 +91,9 @@ TEST(Docs, EveryNumeralIsWrittenOrNames) {
                     << text.substr(from, text.find('\n', n.at) - from);
     }
   }
-  for (const std::string &file : doc_files(tree()))
-    for (const std::string &stale : stale_untied(tree(), file, read_file(tree() + "/" + file)))
-      ADD_FAILURE() << file << ": the untied entry \"" << stale
-                    << "\" holds nothing untied: take it out of tests/docs.cpp";
   std::printf("Docs: %d numerals written or quoted, %d names, %d not yet tied (tests/docs.cpp)\n",
               written, names, untied);
+  if (files().size() == 1) return;  // one file may hold either kind alone
   EXPECT_GT(written, 0) << "no numeral is written by ./dev.sh docs";
   EXPECT_GT(names, 0) << "no numeral names";
 }
