@@ -37,6 +37,10 @@ struct Values {
   std::vector<std::string> made;
 };
 
+bool has_end(const std::string &s, const std::string &end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 bool is_man_page(const std::string &file) {
   return file.size() > 2 && file.substr(file.size() - 2) == ".1";
 }
@@ -245,9 +249,10 @@ Values call_shown(const char *file, const std::string &lua, const std::string &a
     for (char c : text) {
       if (c == '\'' || c == '"')
         pattern += "(?:'|\"|\\\\\\(dq)";
-      else if (c == ' ')
-        pattern += "\\s*";
-      else
+      else if (c == ' ') {
+        if (pattern.size() < 3 || pattern.compare(pattern.size() - 3, 3, "\\s*") != 0)
+          pattern += "\\s*";
+      } else
         pattern += regex_escaped(std::string(1, c));
     }
   };
@@ -538,6 +543,99 @@ const std::vector<Values> &values(const std::string &tree) {
   return made;
 }
 
+// The lines of the programs' C++ sources, counted.
+int source_lines(const std::string &tree) {
+  int lines = 0;
+  for (const char *folder : {"host", "sumhost", "meanhost"}) {
+    std::error_code failed;
+    for (const auto &entry : std::filesystem::directory_iterator(tree + "/" + folder, failed)) {
+      std::string name = entry.path().string();
+      if (!has_end(name, ".cpp") && !has_end(name, ".h")) continue;
+      std::string text = read_file(name);
+      lines += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+  }
+  return lines;
+}
+
+// The numbers of the README: the rows', the rules' constants, and the
+// programs' own code, which its pictures of the stack show.
+std::vector<Values> readme_values(const std::string &tree) {
+  const char *f = "README.md";
+  const std::string sum_cpp = read_file(tree + "/sumhost/sum.cpp");
+  const std::string mean_cpp = read_file(tree + "/meanhost/mean.cpp");
+  const std::vector<std::string> args =
+      numbers_in(case_named(sumhost_cases(), "ArgumentsAreNumbers").out);
+  const std::string sum_line = without_line_end(case_named(sumhost_cases(), "Sum").out);
+  const std::string total = sum_line.substr(sum_line.rfind(' ') + 1);
+  const std::string call = mean_call("MixedArguments");
+  const std::vector<std::string> mixed = mean_results("MixedArguments");
+  const std::vector<std::string> call_numbers = numbers_in(call);
+  const std::string n = str(static_cast<int>(std::count(call.begin(), call.end(), ',')) + 1);
+  const std::string counts_as =
+      str(std::stoi(mixed.at(1)) - std::stoi(call_numbers.at(0)) - std::stoi(call_numbers.at(1)));
+  std::string nothing, letters, nan_row;
+  for (const Return &r : add_returns()) {
+    if (std::string(r.name) == "Nil") nothing = r.sum;
+    if (std::string(r.name) == "NonNumericString") letters = r.lua;
+    if (std::string(r.name) == "NaN") nan_row = r.lua;
+  }
+  std::string bytes[2];
+  for (int i = 0; i < 2; ++i) {
+    char hexed[8];
+    std::snprintf(hexed, sizeof hexed, "0x%02X",
+                  static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
+    bytes[i] = hexed;
+  }
+  // The arguments as the stack holds them, one cell each.
+  std::string cells = call.substr(8, call.size() - 9);
+  for (size_t at = cells.find(", "); at != std::string::npos; at = cells.find(", ", at))
+    cells.replace(at, 2, " │ ");
+  const std::string from = first_match(mean_cpp, "for \\(int i = ([0-9]+);");
+  const std::string results = first_match(mean_cpp, "return ([0-9]+);\\s*\\}");
+  const std::vector<std::string> call_add = {
+      first_match(sum_cpp, "lua_call\\(L, ([0-9]+),"),
+      first_match(sum_cpp, "lua_call\\(L, [0-9]+, ([0-9]+)\\)")};
+  return {
+      phrase(f, "defines with the numbers {#} and {#}, and prints `The sum is {#}`",
+             {args.at(0), args.at(1), total}),
+      {f, "two\\s+bytes\\s+`(0x[0-9A-F]{2})\\s+(0x[0-9A-F]{2})`", {bytes[0], bytes[1]}},
+      phrase(f, "The programs are under {#} lines of C++",
+             {str((source_lines(tree) + 99) / 100 * 100)}),
+      phrase(f,
+             "a `double`: Lua {#} has no integer type, so the host's `int` {#} arrives in `add` "
+             "as the number {#}.",
+             {std::string(LUA_VERSION).substr(4), args.at(0), args.at(0) + ".0"}),
+      phrase(f, "`call_add({#}, {#})`, one step", {args.at(0), args.at(1)}),
+      phrase(f, " lua_checkstack(L, {#}) …", {str(kCallSlots)}),
+      phrase(f, " lua_pushnumber(L, {#}) … │ add │ {#}\n", {args.at(0), args.at(0) + ".0"}),
+      phrase(f, " lua_pushnumber(L, {#}) … │ add │ {#} │ {#}\n",
+             {args.at(1), args.at(0) + ".0", args.at(1) + ".0"}),
+      phrase(f, " lua_call(L, {#}, {#}) … │ {#} function",
+             {call_add.at(0), call_add.at(1), total + ".0"}),
+      phrase(f, " lua_tonumber(L, {#}) … │ {#} read: {#} → {#} (see below)",
+             {first_match(sum_cpp, "lua_tonumber\\(L, (-?[0-9]+)\\)"), total + ".0", total + ".0",
+              total}),
+      phrase(f, " lua_pop(L, {#}) …", {first_match(sum_cpp, "lua_pop\\(L, ([0-9]+)\\)")}),
+      phrase(f, "so its {#} count from its base", {str(kFreeSlots)}),
+      phrase(f, "`lua_checkstack(L, {#})` returns", {str(kCallSlots)}),
+      phrase(f, "a missing one becomes `nil` (which reads as {#}).", {nothing}),
+      call_shown(f, call, "`, the interpreter", {}),
+      call_shown(f, "on entry " + cells, "           n = lua_gettop = {#}\n", {n}),
+      phrase(f, " lua_tonumber(state, {#}..{#}) reads {#}, {#}, {#} total = {#}\n",
+             {from, n, call_numbers.at(0), call_numbers.at(1), counts_as, mixed.at(1) + ".0"}),
+      call_shown(f, " lua_pushnumber(state, total / n) " + cells, " │ {#}\n", {mixed.at(0) + ".0"}),
+      call_shown(f, " lua_pushnumber(state, total) " + cells, " │ {#} │ {#}\n",
+                 {mixed.at(0) + ".0", mixed.at(1) + ".0"}),
+      phrase(f, " return {#} the top", {results}),
+      phrase(f, "m = {#}, s = {#}\n", {mixed.at(0) + ".0", mixed.at(1) + ".0"}),
+      phrase(f, "(`\"{#}abc\"` it does not) counts as {#} (how",
+             {numbers_in(letters).at(0), counts_as}),
+      phrase(f, "it divides {#} by {#}: the average is NaN", numbers_in(nan_row)),
+      phrase(f, "and the sum is {#}, with no error.", {mean_results("NoArgumentsPrintNaN").at(1)}),
+  };
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -657,6 +755,7 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &c : conversion_values(tree)) v.push_back(std::move(c));
   for (Values &c : cases_values()) v.push_back(std::move(c));
   for (Values &o : other_values(tree)) v.push_back(std::move(o));
+  for (Values &r : readme_values(tree)) v.push_back(std::move(r));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -702,10 +801,6 @@ std::string remade_values(const std::string &tree, const std::string &file, std:
     text = out;
   }
   return text;
-}
-
-bool has_end(const std::string &s, const std::string &end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 // What of a file is prose: all of a page of the docs, less a man page's
@@ -942,7 +1037,6 @@ struct Untied {
 
 const std::vector<Untied> &untied() {
   static const std::vector<Untied> list = {
-      {"README.md", ""},
       {"packaging/README-windows.txt", "to code page {#} (Traditional Chinese, \"chcp {#}\")"},
       {"packaging/README-windows.txt", "on code page {#} or {#}, \"¡K\" on {#}, for instance."},
       {"host/frame.cpp", "standard output, or {#} */"},
@@ -952,6 +1046,9 @@ const std::vector<Untied> &untied() {
       {"docs/environments.md",
        "give `/dev/fuse` mode {#}. A container without udev may leave it {#};"},
       {"docs/environments.md", "a node of mode {#} made by `mknod` (character device {#}, {#})"},
+      {"README.md", "stack: index {#} is the first value"},
+      {"README.md", "`lua_checkstack(L, 3)` returns {#}: in the host's"},
+      {"README.md", "with just the arguments (index {#} is the first)"},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
