@@ -1,11 +1,13 @@
 // ./dev.sh docs: remakes, in the tree given, what the tables of cases
-// make in the docs (docs.h). It writes only files that differ.
+// make in the docs (docs.h), and the example as sum.h has it
+// (example_docs.h). It writes only files that differ.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "docs.h"
+#include "example_docs.h"
 #include "temp_dir.h"
 
 int main(int argc, char **argv) {
@@ -21,7 +23,7 @@ int main(int argc, char **argv) {
     path += file;
     std::string text = read_file(path);
     std::vector<std::string> problems;
-    std::string made = remade(file, text, problems);
+    std::string made = example_remade(file, remade(file, text, problems), problems);
     for (const std::string &p : problems) std::fprintf(stderr, "make_docs: %s\n", p.c_str());
     if (text.empty() || !problems.empty()) {
       status = 1;
