@@ -27,8 +27,12 @@
 #                      (PART: hardening, autopkgtest, piuparts, zips, source; all by
 #                      default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
-#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
+#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean,
+#                      and the exercises' check
 #   ./dev.sh docs      remake what the docs show of the suite's tables of cases
+#   ./dev.sh exercises [PATCH...]  each patch of docs/exercises/ (or those named)
+#                      in a scratch copy: the tests that fail must be those
+#                      docs/exercises.md names
 #   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
 #                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
@@ -248,6 +252,7 @@ source dev/cross.sh
 source dev/windows.sh
 source dev/release.sh
 source dev/prove.sh
+source dev/exercises.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -434,9 +439,14 @@ case "${1:-}" in
     lint_shell
     lint_man
     release_facts
+    check_exercises
     echo "lint: clean"
     ;;
   prove-checks) prove_checks "${@:2}" ;;
+  exercises)
+    install_packages "${packages[@]}"
+    check_exercises "${@:2}"
+    ;;
   docs)
     install_packages "${packages[@]}"
     configure default
