@@ -439,6 +439,7 @@ case "${1:-}" in
     lint_shell
     lint_man
     release_facts
+    lint_readme
     check_exercises
     echo "lint: clean"
     ;;

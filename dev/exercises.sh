@@ -1,8 +1,20 @@
 # shellcheck shell=bash disable=SC2154
-# The exercises' check, sourced by dev.sh: each patch of docs/exercises/,
-# applied to a scratch copy of the tree, must make exactly the tests fail
-# that docs/exercises.md names for it. It uses temp_dir and jobs from
-# dev.sh.
+# The learner's checks, sourced by dev.sh: the README stays short, and each
+# patch of docs/exercises/, applied to a scratch copy of the tree, makes
+# exactly the tests fail that docs/exercises.md names for it. They use
+# temp_dir and jobs from dev.sh.
+
+# The most words the README may hold outside its code blocks.
+readme_most_words=1500
+
+# lint_readme: the README's words outside code blocks, at most that many.
+lint_readme() {
+  local words
+  words=$(awk '/^```/ { code = !code; next } !code { n += NF } END { print n + 0 }' README.md) ||
+    { echo "lint: cannot count the README's words" >&2; exit 1; }
+  [ "$words" -le "$readme_most_words" ] ||
+    { echo "lint: README.md holds $words words outside code blocks, more than $readme_most_words" >&2; exit 1; }
+}
 
 # exercise_names PATCH: the tests that docs/exercises.md names as failing
 # for PATCH (a file name of docs/exercises/), one a line: the lines of each

@@ -33,7 +33,7 @@ const OwnCase kCases[] = {
     {"Sum", kAddScript, kSumLine, "", 0},
     {"CheckedAverage", "print(average(1, '2', 3))\n" + std::string(kAddScript),
      "2\t6\n" + std::string(kSumLine), "", 0},
-    {"ArgumentNotANumber", "\n\naverage(1, 'x')\n", "",
+    {"ArgumentNotANumber", "\n\naverage(1, \"x\")\n", "",
      reported("add.lua:3: bad argument #2 to 'average' (number expected, got string)"), 1},
     {"NoArgument", "average()\n", "",
      reported("add.lua:1: bad argument #1 to 'average' (number expected, got no value)"), 1},
