@@ -55,8 +55,10 @@ class OwnHost : public testing::TestWithParam<OwnCase> {};
 
 TEST_P(OwnHost, ReportsEachError) {
   const OwnCase &c = GetParam();
+  if (kWindowsTarget)
+    GTEST_SKIP() << "this build tests Windows programs, and the own host is not one: the Linux "
+                    "builds run it";
   RunOptions opts;
-  if (kWindowsTarget) opts.emulator = "";  // the own host is built for this machine
   std::map<std::string, std::string> files;
   if (!c.no_script) files["add.lua"] = c.script;
   RunResult r = run_with_files(OWNHOST_PATH, files, opts);
