@@ -27,10 +27,14 @@
 #                      (PART: hardening, autopkgtest, piuparts, zips, source; all by
 #                      default)
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
-#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean
+#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean,
+#                      and the exercises' check
 #   ./dev.sh docs [--prove]  remake what the docs show of the suite's tables of
 #                      cases and numbers (--prove: remake nothing, but change each
 #                      numeral of the docs in turn, and the docs test must fail)
+#   ./dev.sh exercises [PATCH...]  each patch of docs/exercises/ (or those named)
+#                      in a scratch copy: the tests that fail must be those
+#                      docs/exercises.md names
 #   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
 #                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
@@ -250,6 +254,7 @@ source dev/cross.sh
 source dev/windows.sh
 source dev/release.sh
 source dev/prove.sh
+source dev/exercises.sh
 
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
@@ -436,9 +441,15 @@ case "${1:-}" in
     lint_shell
     lint_man
     release_facts
+    lint_readme
+    check_exercises
     echo "lint: clean"
     ;;
   prove-checks) prove_checks "${@:2}" ;;
+  exercises)
+    install_packages "${packages[@]}"
+    check_exercises "${@:2}"
+    ;;
   docs)
     [ $# -eq 1 ] || [ "$*" = "docs --prove" ] || { echo "usage: ./dev.sh docs [--prove]" >&2; exit 2; }
     install_packages "${packages[@]}"

@@ -100,8 +100,9 @@ awk -F'\t' '
     next
   }
   $4 == "untied" { untied++; if ($5 == "fails") untied_failed++; next }
+  $4 == "compiled code" { code++; next }
   { names++; if ($5 == "fails") names_failed++ }
   END {
-    printf "prove-numerals: %d numerals changed one at a time: %d held (written or quoted), of which %d failed the docs test; %d set apart by the rule of names (%d of them failed it all the same); %d not yet tied (%d failed)\n", changed, held, failed, names, names_failed, untied, untied_failed
+    printf "prove-numerals: %d numerals changed one at a time: %d held (written or quoted), of which %d failed the docs test; %d set apart by the rule of names (%d of them failed it all the same); %d in code that the build compiles from a page; %d not yet tied (%d failed)\n", changed, held, failed, names, names_failed, code, untied, untied_failed
     exit lost > 0 || changed == 0
   }' "$work/results"

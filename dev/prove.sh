@@ -193,6 +193,12 @@ prove_cheap() {
   plant "debian/copyright's holder differs" "lint: debian/copyright does not give LICENSE's copyright" \
     eval 'sed -i "s/^Copyright: \(.*\)/Copyright: \1 and others/" debian/copyright &&
       ./dev.sh prove-checks --call release_facts'
+  plant "a README too long" "lint: README.md holds" \
+    eval 'sed -n "/^## How values/,/^## In your own/p" README.md >more.md && cat more.md >>README.md &&
+      ./dev.sh prove-checks --call lint_readme'
+  plant "an exercise names a test that passes" "exercises: mul.patch: the tests that fail are not those" \
+    eval 'sed -i "s|^Table/SumhostCase.OutputAndStatus/Sum\$|&Twice|" docs/exercises.md &&
+      ./dev.sh prove-checks --call check_exercises mul.patch'
 
   echo "prove-checks: the source package and lintian"
   fake lintian 'echo "internal error: the check crashed" >&2; exit 2'

@@ -4,7 +4,7 @@
 int main() {
   open_interpreter();
   run_script_file("add.lua");
-  int sum = call_add(10, 15);
+  int sum = call_add(add_x, add_y);
   print_out("The sum is %d\n", sum);
   close_interpreter();
   wait_for_enter();

@@ -42,16 +42,16 @@ int number_to_int(lua_Number n) {
 ** luaL_checkstack's. Raising it pushes a position string with a checked
 ** push, so the chunk's results, of no more use, are dropped first.
 */
-static void make_room(int n) {
+void make_room(int n, const char *function) {
   if (lua_checkstack(L, n))
     return;
   lua_settop(L, 0);
-  luaL_error(L, "stack overflow (no room to call add)");
+  luaL_error(L, "stack overflow (no room to call %s)", function);
 }
 
 int call_add(int x, int y) {
-  make_room(3); /* add and its two arguments */
-  lua_getglobal(L, "add");
+  make_room(3, add_name); /* add and its two arguments */
+  lua_getglobal(L, add_name);
   lua_pushnumber(L, x);
   lua_pushnumber(L, y);
   lua_call(L, 2, 1);

@@ -16,8 +16,10 @@
 
 #include "cases.h"
 #include "conversion_rule.h"
+#include "example_docs.h"
 #include "runner.h"
 #include "stack_rules.h"
+#include "sum.h"
 
 namespace {
 
@@ -636,6 +638,25 @@ std::vector<Values> readme_values(const std::string &tree) {
   };
 }
 
+// The numbers of the pages that the example and the exercises add.
+std::vector<Values> exercise_values(const std::string &tree) {
+  const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
+  const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
+  const std::string own = read_file(tree + "/tests/own_host_test.cpp");
+  return {
+      phrase("docs/exercises.md", "`attempt to call a nil value`, with status {#} and no prompt",
+             {panic}),
+      phrase("docs/exercises.md", "accept the prompt with status {#}, or one line and status {#}.",
+             {ok, lost}),
+      phrase("sumhost/sum.h", "What main asks of the script: add({#}, {#}), as",
+             {str(add_x), str(add_y)}),
+      phrase("README.md", "on line {#} of `add.lua` is reported as",
+             {first_match(own, "add\\.lua:([0-9]+): bad argument")}),
+      phrase("docs/development.md", "holds at most {#} words",
+             {first_match(read_file(tree + "/dev/exercises.sh"), "readme_most_words=([0-9]+)")}),
+  };
+}
+
 // The numbers of docs/library.md: the rules' constants (stack_rules.h,
 // conversion_rule.h), the library's own (luaconf.h, through lua.hpp), the
 // rows', and what follows from them.
@@ -756,6 +777,7 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &c : cases_values()) v.push_back(std::move(c));
   for (Values &o : other_values(tree)) v.push_back(std::move(o));
   for (Values &r : readme_values(tree)) v.push_back(std::move(r));
+  for (Values &e : exercise_values(tree)) v.push_back(std::move(e));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
@@ -824,6 +846,16 @@ std::string prose(const std::string &file, const std::string &text) {
       i = end - 1;
     }
     return v;
+  }
+  // A block of C++ that the build takes from a page and compiles is a
+  // source too, in the page: its comments alone are prose.
+  static const std::string built = "<!-- built and run by ";
+  for (size_t at = text.find(built); at != std::string::npos; at = text.find(built, at + 1)) {
+    size_t from = text.find("```cpp\n", at),
+           to = from == std::string::npos ? from : text.find("\n```", from);
+    if (to == std::string::npos) break;
+    std::string block = prose("block.cpp", text.substr(from + 7, to - from - 7));
+    v.replace(from + 7, block.size(), block);
   }
   bool cpp = has_end(file, ".cpp") || has_end(file, ".h");
   bool cmake =
@@ -898,7 +930,7 @@ bool first_of_sentence(const std::string &v, size_t from) {
 // - it is a date (2026-12-22);
 // - it numbers a section: after a section sign (§3.1), a man page's
 //   (sumhost(1), .BR strtod (3), the section of .TH), or an item of a
-//   numbered list (1. at a line's start).
+//   numbered list or a heading (1. at a line's start, ## 1. in a heading).
 // Every other numeral is a quantity, which ./dev.sh docs must write.
 const char *named(const std::string &v, size_t at, size_t end) {
   size_t word = word_start(v, at);
@@ -918,8 +950,8 @@ const char *named(const std::string &v, size_t at, size_t end) {
   size_t line = v.rfind('\n', at == 0 ? 0 : at - 1);
   line = at == 0 || line == std::string::npos ? 0 : line + 1;
   std::string before = v.substr(line, at - line);
-  if (before.find_first_not_of(' ') == std::string::npos && end < v.size() && v[end] == '.' &&
-      end + 1 < v.size() && v[end + 1] == ' ')
+  static const std::regex heading(" *(#+ )?");
+  if (std::regex_match(before, heading) && end + 1 < v.size() && v[end] == '.' && v[end + 1] == ' ')
     return "an item's number";
   static const std::regex th("\\.TH [^ ]+ ");
   if (std::regex_match(before, th)) return "a man page's section";
@@ -1049,6 +1081,7 @@ const std::vector<Untied> &untied() {
       {"README.md", "stack: index {#} is the first value"},
       {"README.md", "`lua_checkstack(L, 3)` returns {#}: in the host's"},
       {"README.md", "with just the arguments (index {#} is the first)"},
+      {"README.md", "for one result; {#} after a report."},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
@@ -1097,6 +1130,7 @@ std::vector<std::pair<size_t, size_t>> written(const std::string &tree, const st
       for (size_t g = 1; g < m->size() && g <= v.made.size(); ++g)
         spans.emplace_back(m->position(g), m->position(g) + m->length(g));
   }
+  for (const auto &span : example_spans(file, text)) spans.push_back(span);
   return spans;
 }
 }  // namespace
@@ -1138,10 +1172,19 @@ std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
   std::vector<std::pair<size_t, size_t>> quotes = quoted(tree, file, v);
   std::vector<std::pair<size_t, size_t>> not_yet = untied_spans(file, text);
   std::vector<Numeral> found;
+  const bool source = has_end(file, ".cpp") || has_end(file, ".h") ||
+                      has_end(file, "CMakeLists.txt") || has_end(file, ".cmake") ||
+                      has_end(file, ".in");
   for (size_t at = 0; at < v.size(); ++at) {
-    if (!digit(v[at])) continue;
+    if (!digit(text[at])) continue;
     size_t end = at;
-    while (end < v.size() && digit(v[end])) ++end;
+    while (end < v.size() && digit(text[end])) ++end;
+    if (!digit(v[at])) {
+      // The code of a block that the build compiles, which is not prose.
+      if (!source) found.push_back({at, text.substr(at, end - at), "compiled code"});
+      at = end;
+      continue;
+    }
     Numeral n{at, v.substr(at, end - at), ""};
     for (const auto &[from, to] : spans)
       if (from <= at && end <= to) n.held = "written";

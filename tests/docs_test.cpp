@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "example_docs.h"
 #include "runner.h"
 #include "temp_dir.h"
 
@@ -168,6 +169,24 @@ TEST(Docs, EveryFragmentIsInAFileRead) {
   const std::vector<std::string> files = doc_files(tree());
   for (const std::string &file : fragment_files(tree()))
     EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
+}
+
+// The example's name and numbers come from sum.h's constants.
+TEST(Docs, ExampleFromTheCode) {
+  const std::vector<std::string> files = doc_files(tree());
+  for (const std::string &file : example_files()) {
+    ASSERT_NE(std::find(files.begin(), files.end(), file), files.end())
+        << file << " is not a file that ./dev.sh docs writes";
+    std::string text = read_file(DOCS_TREE "/" + file);
+    ASSERT_FALSE(text.empty()) << "cannot read " << file;
+    std::vector<std::string> problems;
+    std::string made = example_remade(file, text, problems);
+    for (const std::string &p : problems) ADD_FAILURE() << p;
+    EXPECT_TRUE(text == made) << file
+                              << " does not tell the example as sumhost/sum.h has it (./dev.sh "
+                                 "docs remakes it): "
+                              << first_difference(text, made);
+  }
 }
 
 }  // namespace

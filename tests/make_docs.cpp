@@ -1,5 +1,6 @@
 // ./dev.sh docs: remakes, in the tree given, what the tables of cases
-// make in the docs (docs.h). It writes only files that differ.
+// make in the docs (docs.h), and the example as sum.h has it
+// (example_docs.h). It writes only files that differ.
 // With --numerals, it writes nothing and lists each numeral of the docs,
 // one a line: its file, its offset, its digits and what holds it (docs.h).
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "docs.h"
+#include "example_docs.h"
 #include "temp_dir.h"
 
 namespace {
@@ -43,7 +45,7 @@ int main(int argc, char **argv) {
     path += file;
     std::string text = read_file(path);
     std::vector<std::string> problems;
-    std::string made = remade(tree, file, text, problems);
+    std::string made = example_remade(file, remade(tree, file, text, problems), problems);
     for (const std::string &p : problems) std::fprintf(stderr, "make_docs: %s\n", p.c_str());
     if (text.empty() || !problems.empty()) {
       status = 1;

@@ -1,0 +1,95 @@
+# shellcheck shell=bash disable=SC2154
+# The learner's checks, sourced by dev.sh: the README stays short, and each
+# patch of docs/exercises/, applied to a scratch copy of the tree, makes
+# exactly the tests fail that docs/exercises.md names for it. They use
+# temp_dir and jobs from dev.sh.
+
+# The most words the README may hold outside its code blocks.
+readme_most_words=1500
+
+# lint_readme: the README's words outside code blocks, at most that many.
+lint_readme() {
+  local words
+  words=$(awk '/^```/ { code = !code; next } !code { n += NF } END { print n + 0 }' README.md) ||
+    { echo "lint: cannot count the README's words" >&2; exit 1; }
+  [ "$words" -le "$readme_most_words" ] ||
+    { echo "lint: README.md holds $words words outside code blocks, more than $readme_most_words" >&2; exit 1; }
+}
+
+# exercise_names PATCH: the tests that docs/exercises.md names as failing
+# for PATCH (a file name of docs/exercises/), one a line: the lines of each
+# ```text block in the part of the page whose heading links to the patch.
+exercise_names() {
+  awk -v patch="exercises/$1" '
+    /^## / { mine = index($0, "(" patch ")") > 0; if (mine) found = 1; next }
+    mine && /^```text$/ { names = 1; next }
+    names && /^```$/ { names = 0; next }
+    names && NF { print }
+    END { exit !found }' docs/exercises.md
+}
+
+# check_exercise PATCH TOP: PATCH applied to a copy of the tree's tracked
+# files in TOP, built and tested; fails, saying how, unless the tests that
+# fail are the ones the page names.
+check_exercise() {
+  local patch=$1 top=$2 status=0 tree=$2/tree file names failed count
+  file=$(pwd -P)/docs/exercises/$patch
+  names=$(exercise_names "$patch") ||
+    { echo "exercises: docs/exercises.md has no part whose heading links to exercises/$patch" >&2; return 1; }
+  [ -z "$names" ] || printf '%s\n' "$names" >"$top/names.unsorted"
+  touch "$top/names.unsorted"
+  sort -u "$top/names.unsorted" >"$top/named" || return 1
+  rm -rf "$tree"
+  mkdir -p "$tree"
+  git ls-files -z >"$top/files" || return 1
+  tar --null -T "$top/files" -cf "$top/tree.tar" && tar -xf "$top/tree.tar" -C "$tree" || return 1
+  (cd "$tree" && git apply "$file") ||
+    { echo "exercises: $patch does not apply to the tree" >&2; return 1; }
+  if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$tree/build" -j "$jobs"; } >"$top/$patch.log" 2>&1; then
+    tail -n 20 "$top/$patch.log" >&2
+    echo "exercises: $patch: the patched tree does not build" >&2
+    return 1
+  fi
+  ctest --test-dir "$tree/build" -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
+  # "N:NAME", and for a parameterized test "  # GetParam() = ..." after it
+  failed=$tree/build/Testing/Temporary/LastTestsFailed.log
+  [ "$status" -eq 0 ] || [ -s "$failed" ] || {
+    tail -n 20 "$top/$patch.log" >&2
+    echo "exercises: $patch: ctest failed, and names no failing test" >&2
+    return 1
+  }
+  touch "$failed"
+  sed -e 's/^[0-9]*://' -e 's/  *# GetParam() = .*//' "$failed" >"$top/failed.unsorted" || return 1
+  sort -u "$top/failed.unsorted" >"$top/failed" || return 1
+  if ! diff "$top/named" "$top/failed" >"$top/diff"; then
+    echo "exercises: $patch: the tests that fail are not those docs/exercises.md names:" >&2
+    sed -n -e 's/^< /  named, but passes: /p' -e 's/^> /  fails, but not named: /p' "$top/diff" >&2
+    return 1
+  fi
+  count=$(wc -l <"$top/failed") || return 1
+  echo "exercises: $patch: the $count tests named fail, and no other"
+}
+
+# check_exercises [PATCH...]: those patches of docs/exercises/, or every
+# one, of which there must be one at least.
+# shellcheck disable=SC2120  # lint checks them all
+check_exercises() {
+  local top patch patches=("$@") failed=()
+  if [ ${#patches[@]} -eq 0 ]; then
+    for patch in docs/exercises/*.patch; do
+      [ -e "$patch" ] && patches+=("${patch##*/}")
+    done
+  fi
+  [ ${#patches[@]} -gt 0 ] || { echo "exercises: docs/exercises/ holds no patch" >&2; return 1; }
+  temp_dir top
+  for patch in "${patches[@]}"; do
+    check_exercise "$patch" "$top" || failed+=("$patch")
+  done
+  rm -rf "$top"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "exercises: these patches do not fail as docs/exercises.md says: ${failed[*]}" >&2
+    return 1
+  fi
+  echo "exercises: every patch fails the tests docs/exercises.md names"
+}
