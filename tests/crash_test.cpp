@@ -65,12 +65,9 @@ bool library_wraps_2_31() {
 }
 
 TEST_P(CrashCase, KillsTheProgram) {
-  // A Windows program crashes by an exception, not a signal, and Wine's
-  // debugger writes its report into the program's standard output, in
-  // lines that the runner refuses as no Windows program's text output.
+  // A Windows program crashes by an exception, not a signal.
   if (kWindowsTarget)
-    GTEST_SKIP() << "a Windows program crashes by an exception, which Wine reports on its "
-                    "standard output: there is no signal to see";
+    GTEST_SKIP() << "a Windows program crashes by an exception: there is no signal to see";
   const Crash &c = GetParam();
   TempDir dir;
   dir.write(c.script_name, c.script);

@@ -170,7 +170,14 @@ TEST(StackRules, FixedResultsNeedRoomBeforeTheCall) {
   EXPECT_DEATH(call_for_results(held, 3), kNoRoomForResults);
 }
 
-enum class Push : std::uint8_t { kString, kFormatted, kLoad, kFunctionAndLines, kSetTop };
+enum class Push : std::uint8_t {
+  kString,
+  kFormatted,
+  kLoad,
+  kFunction,
+  kFunctionAndLines,
+  kSetTop
+};
 
 // In a child: a full host frame, then a push of the kind given past its top.
 void push_into_full_frame(Push kind) {
@@ -188,6 +195,13 @@ void push_into_full_frame(Push kind) {
     case Push::kLoad:
       push_numbers(s, kFreeSlots);
       if (luaL_loadstring(s, "return 1") != 0 || lua_gettop(s) != kFreeSlots + 1) std::exit(2);
+      break;
+    case Push::kFunction:
+      // The function one past the top, where lua_load put it: ">f" pops it
+      // and pushes it back there.
+      push_numbers(s, kFreeSlots);
+      if (luaL_loadstring(s, "return 1") != 0) std::exit(2);
+      if (!lua_getinfo(s, ">f", &ar) || lua_gettop(s) != kFreeSlots + 1) std::exit(3);
       break;
     case Push::kFunctionAndLines:
       // The function in the frame's last slot: ">fL" pops it and pushes it
@@ -235,7 +249,8 @@ void where_from_full_frame(int level) {
 TEST(StackRules, SomePushesAreNotChecked) {
   if (!library_checks()) GTEST_SKIP() << kNoChecks;
   EXPECT_DEATH(push_into_full_frame(Push::kString), kPushPastTheTop);
-  for (Push kind : {Push::kFormatted, Push::kLoad, Push::kFunctionAndLines, Push::kSetTop})
+  for (Push kind :
+       {Push::kFormatted, Push::kLoad, Push::kFunction, Push::kFunctionAndLines, Push::kSetTop})
     EXPECT_EXIT(push_into_full_frame(kind), testing::ExitedWithCode(0), "")
         << static_cast<int>(kind);
   EXPECT_EXIT(where_from_full_frame(1), testing::ExitedWithCode(0), "");
