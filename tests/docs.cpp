@@ -229,6 +229,12 @@ Values phrase(const char *file, const std::string &text, std::vector<std::string
 
 std::string str(int n) { return std::to_string(n); }
 
+// The first group of pattern's first match in text, or "" where none.
+std::string first_match(const std::string &text, const std::string &pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+}
+
 // The numbers in a text, in order: each run of digits.
 std::vector<std::string> numbers_in(const std::string &text) {
   std::vector<std::string> found;
@@ -339,8 +345,11 @@ std::vector<Values> page_values() {
       phrase(sum, "grows a frame to {#} values", {str(kCheckstackLimit)}),
       phrase(sum, "up to {#} leave room", {str(kMostChunkResults)}),
       phrase(sum, "the program exits with status {#}, without", {panic}),
-      phrase(sum, "standard error and the exit status is {#}.", {lost}),
-      phrase(mean, "standard error and the exit status is {#}.", {lost}),
+      phrase(sum, "standard error and the exit status is {#}, unless", {lost}),
+      phrase(mean, "standard error and the exit status is {#}, unless", {lost}),
+      phrase(sum, "line alone, status {#}).", {panic}),
+      phrase(sum, "defined, the run goes on and ends with status {#}.",
+             {str(case_named(sumhost_cases(), "MemoryInScript").status)}),
       phrase(sum, ".SH EXIT STATUS\n.TP\n.B {#}\na normal run.\n.TP\n.B {#}\n", {ok, panic}),
       phrase(mean, ".SH EXIT STATUS\n.TP\n.B {#}\na normal run", {ok}),
       phrase(mean, "the script raised.\n.TP\n.B {#}\n", {lost}),
@@ -427,8 +436,10 @@ std::vector<Values> conversion_values(const std::string &tree) {
 }
 
 // The numbers of docs/cases.md and docs/development.md.
-std::vector<Values> cases_values() {
+std::vector<Values> cases_values(const std::string &tree) {
   const char *f = "docs/cases.md";
+  const std::string exit0 =
+      first_match(read_file(tree + "/tests/lost_output_test.cpp"), "os\\.exit\\(([0-9]+)\\)");
   const int int_bits = std::numeric_limits<int>::digits + 1;
   const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
   const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
@@ -453,17 +464,14 @@ std::vector<Values> cases_values() {
              "after a failed write to standard output | {#} or {#} | the same | {#} or {#} |",
              {ok, lost, ok, ok, lost, ok, lost}),
       phrase(f, "error, status {#} comes with no line.", {lost}),
+      phrase(f, "then calling `os.exit({#})` | nothing | {#} | the same | {#} |",
+             {exit0, exit0, exit0}),
+      phrase(f, "the `PANIC:` line alone | {#} |", {panic}),
       phrase(f, "reads {#} as the `int` −{#}, as it does",
              {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
       phrase(f, "like source. Lua {#} refuses", {std::string(LUA_VERSION).substr(4)}),
       phrase("docs/development.md", "which turns lost output into status {#} |", {lost}),
   };
-}
-
-// The first group of pattern's first match in text, or "" where none.
-std::string first_match(const std::string &text, const std::string &pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
 }
 
 // n rounded to the nearest hundred, with a comma between thousands.
@@ -774,7 +782,7 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &l : library_values()) v.push_back(std::move(l));
   for (Values &p : page_values()) v.push_back(std::move(p));
   for (Values &c : conversion_values(tree)) v.push_back(std::move(c));
-  for (Values &c : cases_values()) v.push_back(std::move(c));
+  for (Values &c : cases_values(tree)) v.push_back(std::move(c));
   for (Values &o : other_values(tree)) v.push_back(std::move(o));
   for (Values &r : readme_values(tree)) v.push_back(std::move(r));
   for (Values &e : exercise_values(tree)) v.push_back(std::move(e));
@@ -1007,7 +1015,10 @@ const std::string &sources(const std::string &tree) {
           ++i;
         plain += text[i];
       }
-      all += text + "\n" + plain + "\n";
+      all += text;
+      all += "\n";
+      all += plain;
+      all += "\n";
       std::replace(plain.begin(), plain.end(), '"', '\'');  // Lua's two quotes alike
       all += plain + "\n";
     }
@@ -1082,6 +1093,7 @@ const std::vector<Untied> &untied() {
       {"README.md", "`lua_checkstack(L, 3)` returns {#}: in the host's"},
       {"README.md", "with just the arguments (index {#} is the first)"},
       {"README.md", "for one result; {#} after a report."},
+      {"docs/install.md", "documentation larger than {#} KiB"},
       {"docs/library.md", "from its base (index {#})"},
       {"docs/library.md", "the `n <= {#}` guard"},
       {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,7 +85,8 @@ TEST(Docs, EveryNumeralIsWrittenOrNames) {
       else if (!n.held.empty())
         ++names;
       if (!n.held.empty()) continue;
-      size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + n.at, '\n'));
+      size_t line = static_cast<size_t>(
+          std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n.at), '\n'));
       size_t from = text.rfind('\n', n.at);
       from = from == std::string::npos ? 0 : from + 1;
       ADD_FAILURE() << file << ":" << line + 1 << ": " << n.digits

@@ -17,7 +17,10 @@ namespace {
 int list_numerals(const std::string &tree) {
   int status = 0;
   for (const std::string &file : doc_files(tree)) {
-    std::string text = read_file(tree + "/" + file);
+    std::string path = tree;
+    path += "/";
+    path += file;
+    std::string text = read_file(path);
     if (text.empty()) {
       std::fprintf(stderr, "make_docs: cannot read %s\n", file.c_str());
       status = 1;
