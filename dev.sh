@@ -31,7 +31,9 @@
 #                      and the exercises' check
 #   ./dev.sh docs [--prove]  remake what the docs show of the suite's tables of
 #                      cases and numbers (--prove: remake nothing, but change each
-#                      numeral of the docs in turn, and the docs test must fail)
+#                      numeral of the docs in turn, and the docs test must fail;
+#                      --ran: every test the docs name passed, unskipped, in
+#                      the last run of one build folder)
 #   ./dev.sh exercises [PATCH...]  each patch of docs/exercises/ (or those named)
 #                      in a scratch copy: the tests that fail must be those
 #                      docs/exercises.md names
@@ -451,12 +453,16 @@ case "${1:-}" in
     check_exercises "${@:2}"
     ;;
   docs)
-    [ $# -eq 1 ] || [ "$*" = "docs --prove" ] || { echo "usage: ./dev.sh docs [--prove]" >&2; exit 2; }
+    [ $# -eq 1 ] || [ "$*" = "docs --prove" ] || [ "$*" = "docs --ran" ] ||
+      { echo "usage: ./dev.sh docs [--prove|--ran]" >&2; exit 2; }
     install_packages "${packages[@]}"
     configure default
     if [ $# -eq 1 ]; then
       cmake --build "$build_dir" --target make_docs
       "$build_dir/bin/make_docs" "$PWD"
+    elif [ "$2" = --ran ]; then
+      cmake --build "$build_dir" --target make_docs
+      bash dev/tests_ran.sh "$build_dir/bin/make_docs"
     else
       cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
       bash dev/numerals.sh "$build_dir"
