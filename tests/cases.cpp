@@ -91,6 +91,11 @@ const std::vector<ScriptCase> &sumhost_cases() {
         {"CallableTable",
          "add = setmetatable({}, {__call = function(self, a, b) return a * b end})", sum("150"), "",
          0},
+        // The metamethod is called only when it is a function itself.
+        {"CallMetamethodIsACallableTable",
+         "local f = setmetatable({}, {__call = function() return 1 end})\n"
+         "add = setmetatable({}, {__call = f})",
+         "", panic_line("attempt to call a table value"), 1},
 
         // Output, and the order of the steps.
         {"OutputInOrder",

@@ -173,9 +173,30 @@ TEST_F(Loader, RefusesAChunkWithItsReason) {
   }
 }
 
-// The main function counts among the LUAI_MAXCCALLS levels of nesting.
+// Loads the chunk of its argument, and returns "loaded" or the message.
+int load_argument(lua_State *s) {
+  size_t size;
+  const char *bytes = lua_tolstring(s, 1, &size);
+  if (luaL_loadbuffer(s, bytes, size, "chunk") == 0) lua_pushliteral(s, "loaded");
+  return 1;
+}
+
+// The main function counts among the LUAI_MAXCCALLS levels of nesting, on
+// top of the C calls already nested where the load is made: none at the
+// host's own level, one inside a lua_call.
 TEST_F(Loader, NestsFunctionsAsDeepAsTheCCallLimit) {
   EXPECT_EQ(load(chunk(nested(LUAI_MAXCCALLS - 1))), "loaded");
+  for (int depth : {LUAI_MAXCCALLS - 2, LUAI_MAXCCALLS - 1}) {
+    std::string c = chunk(nested(depth));
+    lua_settop(s, 0);
+    lua_pushcfunction(s, load_argument);
+    lua_pushlstring(s, c.data(), c.size());
+    lua_call(s, 1, 1);
+    EXPECT_STREQ(lua_tostring(s, -1), depth == LUAI_MAXCCALLS - 2
+                                          ? "loaded"
+                                          : "chunk: code too deep in precompiled chunk")
+        << depth;
+  }
 }
 
 // A constant's value passes every check: changed in a chunk the library

@@ -5,8 +5,8 @@
 #define TESTS_STACK_RULES_H
 
 // Free slots that a C frame (the host's, or a C function's) starts with,
-// above what it starts with: the host's frame starts empty, a C function's
-// with its arguments.
+// above the values it starts with: none for the host's, its arguments for
+// a C function's.
 constexpr int kFreeSlots = 20;
 
 // The most that lua_checkstack lets a frame grow to, counted from its base
