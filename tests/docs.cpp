@@ -660,8 +660,51 @@ std::vector<Values> exercise_values(const std::string &tree) {
              {str(add_x), str(add_y)}),
       phrase("README.md", "on line {#} of `add.lua` is reported as",
              {first_match(own, "add\\.lua:([0-9]+): bad argument")}),
+      phrase("docs/release.md", "(format {#} (quilt))",
+             {first_match(read_file(tree + "/debian/source/format"), "([0-9.]+) \\(quilt\\)")}),
       phrase("docs/development.md", "holds at most {#} words",
              {first_match(read_file(tree + "/dev/exercises.sh"), "readme_most_words=([0-9]+)")}),
+  };
+}
+
+// The numbers of docs/release.md's table of plants, from the plants
+// themselves (dev/prove.sh).
+std::vector<Values> plant_values(const std::string &tree) {
+  const char *f = "docs/release.md";
+  const std::string prove = read_file(tree + "/dev/prove.sh");
+  // A sed pattern's number, its dots unescaped.
+  auto unescaped = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
+    return s;
+  };
+  auto exits = [&prove](const std::string &fake) {
+    return first_match(prove, "fake " + fake + "[^\\n]*?exit ([0-9]+)");
+  };
+  return {
+      phrase(f, "a fake `lintian` that exits {#} |",
+             {exits("lintian 'echo \"internal error: the check crashed\"")}),
+      phrase(f, "a fake `lintian` that exits {#} on a `.changes`",
+             {exits("lintian 'case \"\\$\\*\" in \\*\\.changes\\)")}),
+      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) '")}),
+      phrase(f, "`sumhost.exe` cut to {#} bytes",
+             {first_match(prove, "truncate -s ([0-9]+) sumhost")}),
+      phrase(f, "a fake `x86_64-w64-mingw32-objdump` that exits {#}",
+             {exits("x86_64-w64-mingw32-objdump '")}),
+      phrase(f, "a fake `strings` that exits {#}", {exits("strings '")}),
+      phrase(f, "a fake `nm` that exits {#}", {exits("nm '")}),
+      phrase(f, "a fake `hardening-check` that prints nothing and exits {#}",
+             {exits("hardening-check '")}),
+      phrase(f, "a fake `gpg` that exits {#} on the changed file",
+             {exits("gpg 'case \"\\$\\*\" in \\*dist/SHA256SUMS\\)")}),
+      phrase(f, "a fake `reprotest` that exits {#} |", {exits("reprotest 'echo")}),
+      phrase(f, "a fake `reprotest` that exits {#} and prints nothing",
+             {first_match(prove, "fake reprotest 'exit ([0-9]+)'")}),
+      phrase(f, "a fake `valgrind` that exits {#} |",
+             {first_match(prove, "fake valgrind 'exit ([0-9]+)'")}),
+      phrase(f, "the pure-Lua budget lowered from {#} to {#}",
+             {unescaped(first_match(prove, "sed -i \"s/ ([0-9.\\\\]+)")),
+              first_match(prove, "\\$/ ([0-9.]+)/\" bench")}),
+      phrase(f, "marked skippable, exiting {#}", {first_match(prove, "\\\\nexit ([0-9]+)/")}),
   };
 }
 
@@ -790,6 +833,7 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &o : other_values(tree)) v.push_back(std::move(o));
   for (Values &r : readme_values(tree)) v.push_back(std::move(r));
   for (Values &e : exercise_values(tree)) v.push_back(std::move(e));
+  for (Values &p : plant_values(tree)) v.push_back(std::move(p));
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")
