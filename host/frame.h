@@ -9,8 +9,9 @@
 /*
 ** lua.hpp includes the library's headers inside extern "C", which matches
 ** a library compiled as C: upstream's headers declare the functions
-** extern with no language linkage, as the library compiles as C or as
-** C++, while Debian's declare them extern "C" under C++ themselves.
+** extern with no linkage specification, as the library compiles as C or
+** as C++, while Debian's declare them extern "C" under C++ themselves,
+** unless LUA_BUILD_AS_DLL is defined.
 */
 #include <lua.hpp>
 

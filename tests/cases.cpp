@@ -81,13 +81,21 @@ const std::vector<ScriptCase> &sumhost_cases() {
         // What add returns beyond add_returns(), and how it becomes an int
         // (the rule itself is proven on number_to_int).
         {"ArgumentOrder", "function add(a, b) return a - b end", sum("-5"), "", 0},
-        {"ArgumentsAreNumbers", "function add(a, b) return type(a) == 'number' and 1 or 0 end",
-         sum("1"), "", 0},
+        // Numbers, exactly 10 and 15: %.17g shows every digit a double holds.
+        {"ArgumentsAreNumbers",
+         "function add(a, b)\n  print(type(a), type(b), string.format('%.17g %.17g', a, b))\n"
+         "  return a + b\nend",
+         "number\tnumber\t10 15\n" + sum("25"), "", 0},
         {"ReturnsNothing", "function add() end", sum("0"), "", 0},
         {"ExtraResultsIgnored", "function add(a, b) return a + b, 99, 'x' end", sum("25"), "", 0},
         {"CallableTable",
          "add = setmetatable({}, {__call = function(self, a, b) return a * b end})", sum("150"), "",
          0},
+        // The metamethod is called only when it is a function itself.
+        {"CallMetamethodIsACallableTable",
+         "local f = setmetatable({}, {__call = function() return 1 end})\n"
+         "add = setmetatable({}, {__call = f})",
+         "", panic_line("attempt to call a table value"), 1},
 
         // Output, and the order of the steps.
         {"OutputInOrder",
@@ -106,6 +114,27 @@ const std::vector<ScriptCase> &sumhost_cases() {
                                   "  getmetatable(p).__gc = function() print('collected') end\n"
                                   "end\ncollectgarbage()"),
          "collected\n" + sum("25"), "", 0},
+        // Garbage not yet collected is finalized when the state closes too.
+        {"GarbageFinalizedWhenTheStateCloses",
+         kAddScript + std::string("collectgarbage('stop')\ndo\n  local p = newproxy(true)\n"
+                                  "  getmetatable(p).__gc = function() print('garbage') end\n"
+                                  "end"),
+         sum("25") + "garbage\n", "", 0},
+        // Only a userdata is finalized: a table's __gc never runs, whether
+        // the table is collected or still alive when the state closes.
+        {"TableFinalizerNeverRuns",
+         kAddScript + std::string("keep = setmetatable({}, {__gc = function() print('kept') end})\n"
+                                  "setmetatable({}, {__gc = function() print('collected') end})\n"
+                                  "collectgarbage()"),
+         sum("25"), "", 0},
+        // os.exit ends the process at once, with the status as Linux
+        // passes it on, modulo 256: no sum line, no prompt, and the state
+        // is not closed, so no finalizer runs.
+        {"ExitStatusModulo256",
+         "keep = newproxy(true)\ngetmetatable(keep).__gc = function() print('closed') end\n"
+         "print('bye')\nos.exit(259)\n" +
+             std::string(kAddScript),
+         "bye\n", "", 3},
         {"LargeScript",
          repeated("x = (x or 0) + 1\n", 200000) +
              "function add(a, b) return a + b + x - 200000 end",

@@ -49,9 +49,10 @@ const Crash kCrashes[] = {
 class CrashCase : public testing::TestWithParam<Crash> {};
 
 // Whether the library reads 2^31 as the int -2^31, as luaL_optint does on
-// x86 and arm64. Converting a double out of an integer's range is
-// undefined in C: 32-bit ARM saturates it to INT_MAX, and then unpack's
-// range is empty. select reads its index the same way.
+// every platform the suite runs on but armhf: there lua_Integer is 32 bits
+// wide, the conversion of 2^31 to it is undefined, and it saturates to
+// INT_MAX (Library.TwoToThe31AsAnInteger), so that unpack's range is
+// empty. select reads its index the same way.
 bool library_wraps_2_31() {
   TempDir dir;
   dir.write("avg.lua", "print(pcall(select, 2^31, 'x'))\n");
@@ -64,12 +65,9 @@ bool library_wraps_2_31() {
 }
 
 TEST_P(CrashCase, KillsTheProgram) {
-  // A Windows program crashes by an exception, not a signal, and Wine's
-  // debugger writes its report into the program's standard output, in
-  // lines that the runner refuses as no Windows program's text output.
+  // A Windows program crashes by an exception, not a signal.
   if (kWindowsTarget)
-    GTEST_SKIP() << "a Windows program crashes by an exception, which Wine reports on its "
-                    "standard output: there is no signal to see";
+    GTEST_SKIP() << "a Windows program crashes by an exception: there is no signal to see";
   const Crash &c = GetParam();
   TempDir dir;
   dir.write(c.script_name, c.script);

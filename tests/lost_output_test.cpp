@@ -58,6 +58,34 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutput,
                          testing::Combine(testing::ValuesIn(kPrograms), testing::ValuesIn(kSinks)),
                          case_name<Sink>);
 
+// os.exit ends the process before the host looks at its output: a script
+// that prints and then calls it ends with its own status and no line, even
+// when nothing it printed could be written.
+TEST(LostOutput, OsExitEndsTheProgramBeforeTheCheck) {
+  for (const Program &p : kPrograms) {
+    RunOptions opts = input("\n");
+    opts.stdout_path = "/dev/full";
+    RunResult r = run_with_files(
+        p.path, {{p.script_name, "print('x')\nos.exit(0)\n" + std::string(p.script)}}, opts);
+    EXPECT_EQ(r.err, "") << p.name;
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_EQ(r.signal, 0) << p.name;
+  }
+}
+
+// A panic ends sumhost before the host looks at its output: the panic's
+// line is all of standard error.
+TEST(LostOutput, APanicEndsTheProgramBeforeTheCheck) {
+  const Program &sum = kPrograms[0];
+  ASSERT_STREQ(sum.name, "sumhost");
+  RunOptions opts = input("\n");
+  opts.stdout_path = "/dev/full";
+  RunResult r = run_with_files(sum.path, {{sum.script_name, "print('x')\n"}}, opts);
+  EXPECT_EQ(r.err, panic_line("attempt to call a nil value"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+}
+
 // A script's own write can fail while the host's later writes succeed: the
 // output file has room for 4096 bytes, the script writes more, unbuffered,
 // then seeks back to the start, where the host's lines fit. Only the host's

@@ -5,8 +5,8 @@
 #define TESTS_STACK_RULES_H
 
 // Free slots that a C frame (the host's, or a C function's) starts with,
-// above what it starts with: the host's frame starts empty, a C function's
-// with its arguments.
+// above the values it starts with: none for the host's, its arguments for
+// a C function's.
 constexpr int kFreeSlots = 20;
 
 // The most that lua_checkstack lets a frame grow to, counted from its base
@@ -19,8 +19,11 @@ constexpr int kMostUnpackOfATable = kCheckstackLimit - 1;
 constexpr int kMostUnpackOfARange = kCheckstackLimit - 3;
 
 // The call records that Lua-to-Lua calls can use: their array doubles
-// from 8, and growing it past LUAI_MAXCALLS (20000) raises "stack overflow".
+// from BASIC_CI_SIZE, and the doubling that takes it past LUAI_MAXCALLS
+// raises "stack overflow". A protected call that catches the overflow
+// shrinks the array to LUAI_MAXCALLS records, which later calls can use.
 constexpr int kCallRecords = 16384;
+constexpr int kCallRecordsAfterAnOverflow = 20000;
 
 // What call_add pushes: add and its two arguments.
 constexpr int kCallSlots = 3;

@@ -3,7 +3,7 @@
 // seen only in a library built with its API checks (./dev.sh apicheck):
 // there a push past the top ends the process with an assertion, which the
 // death tests below watch for. Elsewhere those probes prove that the
-// library does not check, and skip.
+// library does not check, then skip, or see what it lets through.
 #include "stack_rules.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,7 @@ bool library_checks() {
 TEST(StackRules, HeadersNameTheNumbers) {
   EXPECT_EQ(LUA_MINSTACK, kFreeSlots);
   EXPECT_EQ(LUAI_MAXCSTACK, kCheckstackLimit);
+  EXPECT_EQ(LUAI_MAXCALLS, kCallRecordsAfterAnOverflow);
 }
 
 TEST(StackRules, HostFrameStartsWithTwentyFreeSlots) {
@@ -92,6 +93,26 @@ TEST(StackRules, ChunkResultsCountAmongTheTwenty) {
     EXPECT_EXIT(push_in_host_frame(held, free), testing::ExitedWithCode(0), "") << held;
     EXPECT_DEATH(push_in_host_frame(held, free + 1), kPushPastTheTop) << held;
   }
+}
+
+// In a child: the host's frame holds the most results that leave too few
+// free slots for call_add, which pushes its three, asking for room first
+// or not.
+void push_for_the_call(bool ask) {
+  lua_State *s = luaL_newstate();
+  luaL_openlibs(s);
+  if (!leave_results(s, returning(kFreeSlots - kCallSlots + 1))) std::exit(2);
+  if (ask && !lua_checkstack(s, kCallSlots)) std::exit(3);
+  push_numbers(s, kCallSlots);
+  std::exit(0);
+}
+
+// With 18 results held, the host must ask lua_checkstack for its three
+// slots, and is granted them.
+TEST(StackRules, HostMustAskAfterEighteenResults) {
+  if (!library_checks()) GTEST_SKIP() << kNoChecks;
+  EXPECT_DEATH(push_for_the_call(false), kPushPastTheTop);
+  EXPECT_EXIT(push_for_the_call(true), testing::ExitedWithCode(0), "");
 }
 
 // A C function that pushes as many values as its upvalue says.
@@ -123,29 +144,40 @@ TEST(StackRules, CFunctionHasTwentyFreeAboveItsArguments) {
 }
 
 // In a child: the host's frame holds `held` values and calls a function
-// for `results` results, with no arguments.
+// for `results` results, with no arguments; the results must be there.
 void call_for_results(int held, int results) {
   lua_State *s = luaL_newstate();
   luaL_openlibs(s);
   if (!leave_results(s, returning(held))) std::exit(2);
   lua_pushcfunction(s, push_as_told);
   lua_call(s, 0, results);
-  std::exit(0);
+  std::exit(lua_gettop(s) == held + results ? 0 : 4);
 }
 
-// A call for a fixed number of results asks for their room beforehand, and
-// for one slot more than they take: the function's own slot, where the
-// first result goes, is not counted.
+// A call for a fixed number of results asks for their room beforehand
+// (checkresults, an API check), and for one slot more than they take: the
+// function's own slot, where the first result goes, is not counted. The
+// function takes the 18th slot, two are left: three results would fit in
+// slots 18 to 20, yet the check refuses them. Without the API checks
+// nothing refuses them: the call returns, its results filling the frame.
 TEST(StackRules, FixedResultsNeedRoomBeforeTheCall) {
-  if (!library_checks()) GTEST_SKIP() << kNoChecks;
-  // The function takes the 18th slot, two are left: three results would
-  // fit in slots 18 to 20, yet the check refuses them.
   int held = kFreeSlots - kCallSlots;
+  if (!library_checks()) {
+    EXPECT_EXIT(call_for_results(held, 3), testing::ExitedWithCode(0), "");
+    return;
+  }
   EXPECT_EXIT(call_for_results(held, 2), testing::ExitedWithCode(0), "");
   EXPECT_DEATH(call_for_results(held, 3), kNoRoomForResults);
 }
 
-enum class Push : std::uint8_t { kString, kFormatted, kFunctionAndLines, kSetTop };
+enum class Push : std::uint8_t {
+  kString,
+  kFormatted,
+  kLoad,
+  kFunction,
+  kFunctionAndLines,
+  kSetTop
+};
 
 // In a child: a full host frame, then a push of the kind given past its top.
 void push_into_full_frame(Push kind) {
@@ -159,6 +191,17 @@ void push_into_full_frame(Push kind) {
     case Push::kFormatted:
       push_numbers(s, kFreeSlots);
       lua_pushfstring(s, "%s", "x");
+      break;
+    case Push::kLoad:
+      push_numbers(s, kFreeSlots);
+      if (luaL_loadstring(s, "return 1") != 0 || lua_gettop(s) != kFreeSlots + 1) std::exit(2);
+      break;
+    case Push::kFunction:
+      // The function one past the top, where lua_load put it: ">f" pops it
+      // and pushes it back there.
+      push_numbers(s, kFreeSlots);
+      if (luaL_loadstring(s, "return 1") != 0) std::exit(2);
+      if (!lua_getinfo(s, ">f", &ar) || lua_gettop(s) != kFreeSlots + 1) std::exit(3);
       break;
     case Push::kFunctionAndLines:
       // The function in the frame's last slot: ">fL" pops it and pushes it
@@ -174,16 +217,44 @@ void push_into_full_frame(Push kind) {
   std::exit(0);
 }
 
+// A C function that fills its frame, then pushes luaL_where's position of
+// the level its upvalue names, and ends the process: 0 when the position
+// is as expected, a line's for level 1 (the Lua chunk that called it),
+// none for level 0 (itself, a C function).
+int where_in_full_frame(lua_State *s) {
+  auto level = static_cast<int>(lua_tointeger(s, lua_upvalueindex(1)));
+  push_numbers(s, kFreeSlots);
+  luaL_where(s, level);
+  std::string where = lua_tostring(s, -1);
+  std::exit(where == (level == 1 ? "[string \"f()\"]:1: " : "") ? 0 : 4);
+}
+
+// In a child: a Lua chunk calls where_in_full_frame for that level.
+void where_from_full_frame(int level) {
+  lua_State *s = luaL_newstate();
+  if (luaL_loadstring(s, "f()") != 0) std::exit(2);
+  lua_pushinteger(s, level);
+  lua_pushcclosure(s, where_in_full_frame, 1);
+  lua_setfield(s, LUA_GLOBALSINDEX, "f");
+  lua_call(s, 0, 0);
+  std::exit(3);
+}
+
 // lua_pushfstring grows the stack without checking the frame's top; so
-// does luaL_error's message, which it makes, and so do lua_getinfo's
-// pushes of the function and its lines, and lua_settop, which checks a
-// growing top only against the stack's end.
+// does luaL_error's message, which it makes, and luaL_where's position
+// where it has a line to show; so do lua_load's push of the chunk,
+// lua_getinfo's pushes of the function and its lines, and lua_settop,
+// which checks a growing top only against the stack's end. luaL_where's empty string, where there
+// is no line, is a checked push.
 TEST(StackRules, SomePushesAreNotChecked) {
   if (!library_checks()) GTEST_SKIP() << kNoChecks;
   EXPECT_DEATH(push_into_full_frame(Push::kString), kPushPastTheTop);
-  for (Push kind : {Push::kFormatted, Push::kFunctionAndLines, Push::kSetTop})
+  for (Push kind :
+       {Push::kFormatted, Push::kLoad, Push::kFunction, Push::kFunctionAndLines, Push::kSetTop})
     EXPECT_EXIT(push_into_full_frame(kind), testing::ExitedWithCode(0), "")
         << static_cast<int>(kind);
+  EXPECT_EXIT(where_from_full_frame(1), testing::ExitedWithCode(0), "");
+  EXPECT_DEATH(where_from_full_frame(0), kPushPastTheTop);
 }
 
 // In a child: reads index i of an empty host frame.
@@ -217,7 +288,7 @@ class State : public testing::Test {
 TEST_F(State, CheckstackGrowsTheHostFrameTo8000) {
   EXPECT_TRUE(lua_checkstack(s, kCheckstackLimit));
   EXPECT_FALSE(lua_checkstack(s, kCheckstackLimit + 1));
-  leave(kFreeSlots - kCallSlots + 1);  // 18: the host must ask, and may
+  leave(kFreeSlots - kCallSlots + 1);
   EXPECT_TRUE(lua_checkstack(s, kCallSlots));
   leave(kMostChunkResults);
   EXPECT_TRUE(lua_checkstack(s, kCallSlots));
@@ -282,40 +353,6 @@ TEST_F(State, UnpackOfARangePushesAtMost7997) {
   EXPECT_EQ(unpack_range(s, kMostUnpackOfARange + 1), -1);
   std::string message = lua_tostring(s, -1);
   EXPECT_NE(message.find("too many results to unpack"), std::string::npos) << message;
-}
-
-int append_chunk(lua_State *, const void *p, size_t size, void *to) {
-  static_cast<std::string *>(to)->append(static_cast<const char *>(p), size);
-  return 0;
-}
-
-// The message of loading a precompiled chunk whose main function's count of
-// instructions is -1.
-std::string load_with_negative_count(lua_State *s) {
-  if (luaL_loadstring(s, "return 1") != 0) return "cannot load";
-  std::string chunk;
-  lua_dump(s, append_chunk, &chunk);
-  lua_pop(s, 1);
-  // The header's sizes give where the count lies: past the header (12
-  // bytes), the source's name (a size_t and its bytes), the first and last
-  // line (two ints) and four bytes of fields.
-  size_t int_size = static_cast<unsigned char>(chunk.at(7));
-  size_t size_t_size = static_cast<unsigned char>(chunk.at(8));
-  bool little_endian = chunk.at(6) == 1;
-  size_t name_length = 0;
-  for (size_t i = 0; i < size_t_size; ++i)
-    name_length = name_length << 8 | static_cast<unsigned char>(
-                                         chunk.at(12 + (little_endian ? size_t_size - 1 - i : i)));
-  size_t count = 12 + size_t_size + name_length + 2 * int_size + 4;
-  chunk.replace(count, int_size, std::string(int_size, '\xff'));
-  if (luaL_loadbuffer(s, chunk.data(), chunk.size(), "chunk") == 0) return "loaded";
-  return lua_tostring(s, -1);
-}
-
-// The loader refuses a negative count of a precompiled chunk's items.
-TEST_F(State, NegativeCountInAChunkIsABadInteger) {
-  std::string message = load_with_negative_count(s);
-  EXPECT_NE(message.find("bad integer in precompiled chunk"), std::string::npos) << message;
 }
 
 // In a child: raises the value outside any protected call.

@@ -1,0 +1,112 @@
+// Rules of the library that the docs teach beyond the stack's, each run on
+// a real state.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <lua.hpp>
+#include <string>
+
+#include "stack_rules.h"
+
+namespace {
+
+class Library : public testing::Test {
+ protected:
+  void SetUp() override {
+    s = luaL_newstate();
+    luaL_openlibs(s);
+  }
+  void TearDown() override { lua_close(s); }
+
+  // Runs the chunk in the host's frame; its results stay there. On an error,
+  // the message is the one result.
+  bool run(const std::string &chunk) {
+    lua_settop(s, 0);
+    return luaL_loadstring(s, chunk.c_str()) == 0 && lua_pcall(s, 0, LUA_MULTRET, 0) == 0;
+  }
+  std::string string_at(int index) {
+    const char *text = lua_tostring(s, index);
+    return text ? text : "(not a string)";
+  }
+
+  lua_State *s = nullptr;
+};
+
+// Lua-to-Lua recursion ends when the call records are all in use: the
+// host's, the chunk's and pcall's take three, f the others. The first
+// overflow comes when the array would double past LUAI_MAXCALLS; the
+// protected call that catches it shrinks the array to LUAI_MAXCALLS, which
+// is where the later ones come.
+TEST_F(Library, CallRecordsAtTheFirstOverflowAndAfter) {
+  ASSERT_TRUE(
+      run("local n\nlocal function f() n = n + 1 return 1 + f() end\n"
+          "local levels = {}\n"
+          "for i = 1, 3 do n = 0 pcall(f) levels[i] = n end\n"
+          "return unpack(levels)"))
+      << string_at(-1);
+  ASSERT_EQ(lua_gettop(s), 3);
+  EXPECT_EQ(lua_tointeger(s, 1), kCallRecords - 3);
+  EXPECT_EQ(lua_tointeger(s, 2), kCallRecordsAfterAnOverflow - 3);
+  EXPECT_EQ(lua_tointeger(s, 3), kCallRecordsAfterAnOverflow - 3);
+}
+
+// A tail call reuses its caller's record: such recursion never overflows.
+TEST_F(Library, TailCallsReuseTheirRecord) {
+  const std::string depth = std::to_string(5 * kCallRecordsAfterAnOverflow);
+  ASSERT_TRUE(
+      run("local function f(n) if n == 0 then return 'done' end return f(n - 1) end\n"
+          "return f(" +
+          depth + ")"))
+      << string_at(-1);
+  EXPECT_EQ(string_at(1), "done");
+  EXPECT_FALSE(
+      run("local function f(n) if n == 0 then return 'done' end return (f(n - 1)) end\n"
+          "return f(" +
+          depth + ")"));
+  EXPECT_NE(string_at(1).find("stack overflow"), std::string::npos) << string_at(1);
+}
+
+// How the library reads 2^31 as an integer: lua_tointeger converts the
+// double to lua_Integer (ptrdiff_t), and luaL_checkint narrows that to int,
+// as select's index shows.
+TEST_F(Library, TwoToThe31AsAnInteger) {
+  lua_pushnumber(s, 2147483648.0);
+  lua_Integer wide = lua_tointeger(s, -1);
+  int narrowed = 0;
+#if defined(__i386__) || defined(_M_IX86)
+  // The 1.5 * 2^52 sum keeps the low 32 bits.
+  EXPECT_EQ(wide, INT32_MIN);
+  narrowed = INT32_MIN;
+#elif defined(__arm__)
+  // A 32-bit lua_Integer, which 2^31 does not fit: the cast is undefined,
+  // and the conversion saturates.
+  EXPECT_EQ(wide, INT32_MAX);
+  narrowed = INT32_MAX;
+#else
+  // A lua_Integer wider than int holds 2^31; the compiler's narrowing to
+  // int keeps the low 32 bits.
+  ASSERT_GT(sizeof(lua_Integer), 4u) << "no expectation for a 32-bit lua_Integer here";
+  EXPECT_EQ(wide, lua_Integer{2147483648});
+  narrowed = INT32_MIN;
+#endif
+  ASSERT_TRUE(run("return pcall(select, 2^31, 'x')"));
+  if (narrowed < 0) {
+    EXPECT_FALSE(lua_toboolean(s, 1));
+    EXPECT_NE(string_at(2).find("index out of range"), std::string::npos) << string_at(2);
+  } else {
+    EXPECT_TRUE(lua_toboolean(s, 1));
+    EXPECT_EQ(lua_gettop(s), 1);
+  }
+}
+
+// match recurses only for ?, *, +, - and captures; a plain item loops, so a
+// pattern of two million plain items matches (where "a?" items crash: see
+// crash_test.cpp).
+TEST_F(Library, PlainPatternItemsDoNotRecurse) {
+  ASSERT_TRUE(run("local s = string.rep('a', 2000000)\nreturn string.gsub(s, s, '')"))
+      << string_at(-1);
+  EXPECT_EQ(string_at(1), "");
+  EXPECT_EQ(lua_tointeger(s, 2), 1);
+}
+
+}  // namespace
