@@ -1,8 +1,9 @@
 # shellcheck shell=bash disable=SC2154
 # The learner's checks, sourced by dev.sh: the README stays short, and each
 # patch of docs/exercises/, applied to a scratch copy of the tree, makes
-# exactly the tests fail that docs/exercises.md names for it. They use
-# temp_dir and jobs from dev.sh.
+# exactly the tests fail that docs/exercises.md names for it, while the
+# page's command for one test runs one. They use temp_dir and jobs from
+# dev.sh.
 
 # The most words the README may hold outside its code blocks.
 readme_most_words=1500
