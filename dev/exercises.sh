@@ -1,8 +1,9 @@
 # shellcheck shell=bash disable=SC2154
 # The learner's checks, sourced by dev.sh: the README stays short, and each
 # patch of docs/exercises/, applied to a scratch copy of the tree, makes
-# exactly the tests fail that docs/exercises.md names for it. They use
-# temp_dir and jobs from dev.sh.
+# exactly the tests fail that docs/exercises.md names for it, while the
+# page's command for one test runs one. They use temp_dir and jobs from
+# dev.sh.
 
 # The most words the README may hold outside its code blocks.
 readme_most_words=1500
@@ -18,31 +19,70 @@ lint_readme() {
 
 # exercise_names PATCH: the tests that docs/exercises.md names as failing
 # for PATCH (a file name of docs/exercises/), one a line: the lines of each
-# ```text block in the part of the page whose heading links to the patch.
+# ```text block in the part of the page whose heading links to the patch,
+# of which there must be one at least; a line "(none)" names none.
 exercise_names() {
   awk -v patch="exercises/$1" '
     /^## / { mine = index($0, "(" patch ")") > 0; if (mine) found = 1; next }
-    mine && /^```text$/ { names = 1; next }
+    mine && /^```text$/ { names = 1; blocks++; next }
     names && /^```$/ { names = 0; next }
-    names && NF { print }
-    END { exit !found }' docs/exercises.md
+    names && NF && $0 != "(none)" { print }
+    END { exit !(found && blocks) }' docs/exercises.md
+}
+
+# one_case_patterns: the pattern of each command of the page that runs one
+# test (a line of a ```sh block: ctest ... -R 'PATTERN' ...), one a line.
+one_case_patterns() {
+  awk '/^```sh$/ { code = 1; next }
+    /^```$/ { code = 0; next }
+    code && /^ctest / && match($0, /-R \047[^\047]*\047/) { print substr($0, RSTART + 4, RLENGTH - 5) }' docs/exercises.md
+}
+
+# check_one_case BUILD PATTERN...: in the built tree BUILD, each PATTERN
+# selects one test exactly.
+check_one_case() {
+  local build=$1 pattern listing count
+  shift
+  for pattern in "$@"; do
+    listing=$(ctest --test-dir "$build" -N -R "$pattern") ||
+      { echo "exercises: ctest cannot list the tests of $build" >&2; return 1; }
+    count=$(sed -n 's/^Total Tests: //p' <<<"$listing")
+    [ "$count" = 1 ] ||
+      { echo "exercises: docs/exercises.md's command ctest -R '$pattern' runs ${count:-no} tests, not one" >&2; return 1; }
+  done
+}
+
+# apply_failed PATCH FILE TREE: says in one line why PATCH (at FILE) does
+# not apply to TREE, a copy of the tracked files, and what to do.
+apply_failed() {
+  local dirty=0
+  git diff --quiet HEAD -- || dirty=$?
+  if [ "$dirty" -eq 1 ]; then
+    echo "exercises: $1 does not apply to your tracked files, which differ from HEAD: git stash, run this again, then git stash pop" >&2
+  elif [ "$dirty" -ne 0 ]; then
+    echo "exercises: git cannot compare the tracked files with HEAD" >&2
+  elif (cd "$3" && git apply -R --check "$2") 2>/dev/null; then
+    echo "exercises: $1 is in HEAD already: run this on a checkout of a commit without your change" >&2
+  else
+    echo "exercises: $1 does not apply to HEAD (git apply --check docs/exercises/$1 says why)" >&2
+  fi
 }
 
 # check_exercise PATCH TOP: PATCH applied to a copy of the tree's tracked
-# files in TOP, built and tested; fails, saying how, unless the tests that
-# fail are the ones the page names.
+# files (TOP/tree.tar) in TOP, built and tested; fails, saying how, unless the tests that
+# fail are the ones the page names, and each of the caller's one_case
+# patterns selects one test there.
 check_exercise() {
   local patch=$1 top=$2 status=0 tree=$2/tree file names failed count
   file=$(pwd -P)/docs/exercises/$patch
   names=$(exercise_names "$patch") ||
-    { echo "exercises: docs/exercises.md has no part whose heading links to exercises/$patch" >&2; return 1; }
+    { echo "exercises: docs/exercises.md has no part whose heading links to exercises/$patch, with a \`\`\`text block" >&2; return 1; }
   [ -z "$names" ] || printf '%s\n' "$names" >"$top/names.unsorted"
   touch "$top/names.unsorted"
   sort -u "$top/names.unsorted" >"$top/named" || return 1
   rm -rf "$tree"
   mkdir -p "$tree"
-  git ls-files -z >"$top/files" || return 1
-  tar --null -T "$top/files" -cf "$top/tree.tar" && tar -xf "$top/tree.tar" -C "$tree" || return 1
+  tar -xf "$top/tree.tar" -C "$tree" || return 1
   (cd "$tree" && git apply "$file") ||
     { echo "exercises: $patch does not apply to the tree" >&2; return 1; }
   if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
@@ -67,15 +107,23 @@ check_exercise() {
     sed -n -e 's/^< /  named, but passes: /p' -e 's/^> /  fails, but not named: /p' "$top/diff" >&2
     return 1
   fi
+  check_one_case "$tree/build" "${one_case[@]}" || return 1
   count=$(wc -l <"$top/failed") || return 1
-  echo "exercises: $patch: the $count tests named fail, and no other"
+  if [ "$count" -eq 0 ]; then
+    echo "exercises: $patch: no test fails, as named"
+  else
+    echo "exercises: $patch: the $count tests named fail, and no other"
+  fi
 }
 
 # check_exercises [PATCH...]: those patches of docs/exercises/, or every
 # one, of which there must be one at least.
 # shellcheck disable=SC2120  # lint checks them all
 check_exercises() {
-  local top patch patches=("$@") failed=()
+  local top patch patches=("$@") failed=() found file one_case=()
+  found=$(one_case_patterns) || { echo "exercises: cannot read docs/exercises.md" >&2; return 1; }
+  [ -n "$found" ] || { echo "exercises: docs/exercises.md gives no command that runs one test" >&2; return 1; }
+  mapfile -t one_case <<<"$found"
   if [ ${#patches[@]} -eq 0 ]; then
     for patch in docs/exercises/*.patch; do
       [ -e "$patch" ] && patches+=("${patch##*/}")
@@ -83,6 +131,16 @@ check_exercises() {
   fi
   [ ${#patches[@]} -gt 0 ] || { echo "exercises: docs/exercises/ holds no patch" >&2; return 1; }
   temp_dir top
+  git ls-files -z >"$top/files" || return 1
+  tar --null -T "$top/files" -cf "$top/tree.tar" || return 1
+  # Where one does not apply, stops at once with one line, before any runs.
+  mkdir "$top/tree"
+  tar -xf "$top/tree.tar" -C "$top/tree" || return 1
+  for patch in "${patches[@]}"; do
+    file=$(pwd -P)/docs/exercises/$patch
+    [ -f "$file" ] || { echo "exercises: docs/exercises/ holds no $patch" >&2; exit 1; }
+    (cd "$top/tree" && git apply --check "$file") 2>/dev/null || { apply_failed "$patch" "$file" "$top/tree"; exit 1; }
+  done
   for patch in "${patches[@]}"; do
     check_exercise "$patch" "$top" || failed+=("$patch")
   done

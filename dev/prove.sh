@@ -199,6 +199,14 @@ prove_cheap() {
   plant "an exercise names a test that passes" "exercises: mul.patch: the tests that fail are not those" \
     eval 'sed -i "s|^Table/SumhostCase.OutputAndStatus/Sum\$|&Twice|" docs/exercises.md &&
       ./dev.sh prove-checks --call check_exercises mul.patch'
+  plant "an exercise's change made in the working tree" \
+    "exercises: mul.patch does not apply to your tracked files, which differ from HEAD" \
+    eval 'git apply docs/exercises/mul.patch && ./dev.sh prove-checks --call check_exercises'
+  plant "an exercise's change committed" "exercises: stderr.patch is in HEAD already" \
+    eval 'git apply docs/exercises/stderr.patch && commit_all && ./dev.sh prove-checks --call check_exercises'
+  plant "the one-case command runs two tests" "exercises: docs/exercises.md's command ctest -R" \
+    eval 'sed -i "s|SumhostCase.OutputAndStatus/Sum( .\$)|ErrorValueNotAString|" docs/exercises.md &&
+      ./dev.sh prove-checks --call check_exercises minmax.patch'
 
   echo "prove-checks: the source package and lintian"
   fake lintian 'echo "internal error: the check crashed" >&2; exit 2'

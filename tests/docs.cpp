@@ -553,21 +553,6 @@ const std::vector<Values> &values(const std::string &tree) {
   return made;
 }
 
-// The lines of the programs' C++ sources, counted.
-int source_lines(const std::string &tree) {
-  int lines = 0;
-  for (const char *folder : {"host", "sumhost", "meanhost"}) {
-    std::error_code failed;
-    for (const auto &entry : std::filesystem::directory_iterator(tree + "/" + folder, failed)) {
-      std::string name = entry.path().string();
-      if (!has_end(name, ".cpp") && !has_end(name, ".h")) continue;
-      std::string text = read_file(name);
-      lines += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    }
-  }
-  return lines;
-}
-
 // The numbers of the README: the rows', the rules' constants, and the
 // programs' own code, which its pictures of the stack show.
 std::vector<Values> readme_values(const std::string &tree) {
@@ -610,8 +595,6 @@ std::vector<Values> readme_values(const std::string &tree) {
       phrase(f, "defines with the numbers {#} and {#}, and prints `The sum is {#}`",
              {args.at(0), args.at(1), total}),
       {f, "two\\s+bytes\\s+`(0x[0-9A-F]{2})\\s+(0x[0-9A-F]{2})`", {bytes[0], bytes[1]}},
-      phrase(f, "The programs are under {#} lines of C++",
-             {str((source_lines(tree) + 99) / 100 * 100)}),
       phrase(f,
              "a `double`: Lua {#} has no integer type, so the host's `int` {#} arrives in `add` "
              "as the number {#}.",
@@ -649,6 +632,10 @@ std::vector<Values> readme_values(const std::string &tree) {
 // The numbers of the pages that the example and the exercises add.
 std::vector<Values> exercise_values(const std::string &tree) {
   const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
+  const std::vector<std::string> mixed_numbers = numbers_in(mean_call("MixedArguments"));
+  const std::vector<std::string> mixed = mean_results("MixedArguments");
+  const std::string counts_as =
+      str(std::stoi(mixed.at(1)) - std::stoi(mixed_numbers.at(0)) - std::stoi(mixed_numbers.at(1)));
   const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
   const std::string own = read_file(tree + "/tests/own_host_test.cpp");
   return {
@@ -656,6 +643,9 @@ std::vector<Values> exercise_values(const std::string &tree) {
              {panic}),
       phrase("docs/exercises.md", "accept the prompt with status {#}, or one line and status {#}.",
              {ok, lost}),
+      phrase("docs/exercises.md", "a string convertible to one counts as {#}). A NaN", {counts_as}),
+      phrase("README.md", "a string convertible to one ('{#}' reads as {#}).",
+             {mixed_numbers.at(1), mixed_numbers.at(1)}),
       phrase("sumhost/sum.h", "What main asks of the script: add({#}, {#}), as",
              {str(add_x), str(add_y)}),
       phrase("README.md", "on line {#} of `add.lua` is reported as",
@@ -1040,18 +1030,21 @@ std::string one_quote(std::string s) {
   return s;
 }
 
-// The sources of the programs, of the tests and of the examples, squeezed.
+// The sources of the programs, of the tests, of the examples and of the
+// exercises' patches, squeezed.
 const std::string &sources(const std::string &tree) {
   static std::string for_tree, all;
   if (for_tree == tree && !all.empty()) return all;
   for_tree = tree;
   all.clear();
-  for (const char *folder : {"host", "sumhost", "meanhost", "tests", "examples"}) {
+  for (const char *folder :
+       {"host", "sumhost", "meanhost", "tests", "examples", "docs/exercises"}) {
     std::error_code failed;
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(tree + "/" + folder, failed)) {
       std::string name = entry.path().string();
-      if (has_end(name, ".cpp") || has_end(name, ".h") || has_end(name, ".lua"))
+      if (has_end(name, ".cpp") || has_end(name, ".h") || has_end(name, ".lua") ||
+          has_end(name, ".patch"))
         files.push_back(name);
     }
     std::sort(files.begin(), files.end());

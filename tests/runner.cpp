@@ -307,10 +307,17 @@ void report(const std::string &summary) {
   std::printf("%s\n", summary.c_str());
 }
 
+// gtest shows the first value given, then the second, and diffs them line
+// by line: "-" marks a line of the first alone, "+" of the second.
+static std::string told(const char *name, const char *what) {
+  return std::string("r.") + name + " is the program's " + what + ", " + name +
+         " the case's; in a diff, - marks a line of the program's alone, + of the case's";
+}
+
 void expect_ended(const RunResult &r, const std::string &out, const std::string &err, int status) {
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.out, out) << told("out", "standard output");
+  EXPECT_EQ(r.err, err) << told("err", "standard error");
+  EXPECT_EQ(r.status, status) << told("status", "exit status");
   EXPECT_EQ(r.signal, 0);
   EXPECT_FALSE(r.timed_out);
 }
