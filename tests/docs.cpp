@@ -662,6 +662,11 @@ std::vector<Values> exercise_values(const std::string &tree) {
 std::vector<Values> plant_values(const std::string &tree) {
   const char *f = "docs/release.md";
   const std::string prove = read_file(tree + "/dev/prove.sh");
+  // The project's version, as project() gives it, and the count a fake
+  // valgrind writes.
+  const std::string version =
+      first_match(read_file(tree + "/CMakeLists.txt"), "project\\([^ ]+ VERSION ([0-9.]+)");
+  const std::string zero = first_match(prove, "totals: ([0-9]+)");
   // A sed pattern's number, its dots unescaped.
   auto unescaped = [](std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
@@ -694,6 +699,11 @@ std::vector<Values> plant_values(const std::string &tree) {
       phrase(f, "the pure-Lua budget lowered from {#} to {#}",
              {unescaped(first_match(prove, "sed -i \"s/ ([0-9.\\\\]+)")),
               first_match(prove, "\\$/ ([0-9.]+)/\" bench")}),
+      phrase(f, "the newest entry's version `{#}` | `dev.sh: debian/changelog's version '{#}' is",
+             {version, version}),
+      phrase(f, "debian/changelog {#}` |", {version}),
+      phrase(f, "a fake `valgrind` whose every count is {#} | `bench: no ratio of '{#}' to '{#}'`",
+             {zero, zero, zero}),
       phrase(f, "marked skippable, exiting {#}", {first_match(prove, "\\\\nexit ([0-9]+)/")}),
   };
 }
