@@ -29,7 +29,7 @@
 #   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
 #   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean,
 #                      and the exercises' check
-#   ./dev.sh docs [--prove]  remake what the docs show of the suite's tables of
+#   ./dev.sh docs [--prove|--ran]  remake what the docs show of the suite's tables of
 #                      cases and numbers (--prove: remake nothing, but change each
 #                      numeral of the docs in turn, and the docs test must fail;
 #                      --ran: every test the docs name passed, unskipped, in
