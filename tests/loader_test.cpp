@@ -66,7 +66,7 @@ class Loader : public testing::Test {
 
   // LoadFunction's fields, in its order.
   void put_function(std::string &out, const Function &f) const {
-    put(out, 0, size_of(8));         // no source name: the loader gives "=?"
+    put(out, 0, size_of(8));  // no source name: the loader gives "=?"
     put_int(out, f.linedefined);
     put_int(out, 0);                 // lastlinedefined
     out += std::string{0, 0, 2, 2};  // nups, numparams, is_vararg, maxstacksize
