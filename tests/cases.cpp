@@ -205,6 +205,13 @@ const std::vector<ScriptCase> &sumhost_cases() {
         {"OutputBeforePanicAppears",
          "print('defined')\nfunction add()\n  io.write('called\\n')\n  error('x', 0)\nend",
          "defined\ncalled\n", panic_line("x"), 1},
+        // The panic does not close the state: a userdata still alive is not
+        // finalized.
+        {"PanicRunsNoFinalizer",
+         "print('defined')\nkept = newproxy(true)\n"
+         "getmetatable(kept).__gc = function() print('finalized') end\n"
+         "function add() error('x', 0) end",
+         "defined\n", panic_line("x"), 1},
 
         // Errors in the script are silent; once add is defined, it is called.
         ScriptCase("ErrorAfterDefiningAddIsSilent", kAddScript + std::string("error('late')"),

@@ -118,10 +118,9 @@ void expect_agrees_on_hard_doubles(int n, Want want) {
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 // The x87 sum x + 1.5 * 2^52 has a 64-bit significand, so it keeps x to a
 // 2048th; storing it as a double rounds to an integer, whose low 32 bits
-// the significand holds. Valid for |x| < 2^51, where the sum stays in
-// [2^52, 2^53), the one range where a double's unit is 1: above it doubles
-// step by 2, and for x <= -2^51 the sum falls to 2^52 or below, where they
-// step by 1/2.
+// the significand holds. Valid for |x| <= 2^51, where the sum stays in
+// [2^52, 2^53]: for x > 2^51 it passes 2^53, where doubles step by 2, and
+// for x < -2^51 it falls below 2^52, where they step by 1/2.
 int x87_oracle(double x) {
   volatile long double sum = static_cast<long double>(x) + 6755399441055744.0L;
   double d = stored(static_cast<double>(sum));
@@ -136,6 +135,17 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
   volatile long double one = 1.0L, tiny = 0x1p-63L;
   ASSERT_NE(one + tiny, one) << "long double arithmetic here is not 80-bit x87";
   expect_agrees_on_hard_doubles(1200000, x87_oracle);
+}
+
+// The bound is exact: at 2^51 in magnitude the sum still gives the low 32
+// bits, and just above it no longer does.
+TEST(NumberToInt, ExtendedPrecisionOracleHoldsTo2To51InMagnitude) {
+  volatile long double one = 1.0L, tiny = 0x1p-63L;
+  ASSERT_NE(one + tiny, one) << "long double arithmetic here is not 80-bit x87";
+  for (double x : {kLibraryLimit, -kLibraryLimit, kLibraryLimit - 0.5, -kLibraryLimit + 0.5})
+    EXPECT_EQ(x87_oracle(x), number_to_int(x)) << std::hexfloat << x;
+  for (double x : {kLibraryLimit + 1, -kLibraryLimit - 1})
+    EXPECT_NE(x87_oracle(x), number_to_int(x)) << std::hexfloat << x;
 }
 #else
 TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {

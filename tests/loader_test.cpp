@@ -28,6 +28,7 @@ struct Function {
   std::vector<lua_Number> numbers;  // one for each constant
   std::vector<Function> nested;
   bool negative_code_count = false;
+  int linedefined = 0;
 };
 
 int dump_into(lua_State *, const void *p, size_t size, void *to) {
@@ -65,8 +66,8 @@ class Loader : public testing::Test {
 
   // LoadFunction's fields, in its order.
   void put_function(std::string &out, const Function &f) const {
-    put(out, 0, size_of(8));         // no source name: the loader gives "=?"
-    put_int(out, 0);                 // linedefined
+    put(out, 0, size_of(8));  // no source name: the loader gives "=?"
+    put_int(out, f.linedefined);
     put_int(out, 0);                 // lastlinedefined
     out += std::string{0, 0, 2, 2};  // nups, numparams, is_vararg, maxstacksize
     put_int(out, f.negative_code_count ? -1 : static_cast<int64_t>(f.code.size()));
@@ -147,6 +148,13 @@ TEST_F(Loader, RefusesAChunkWithItsReason) {
        [&] {
          Function f;
          f.negative_code_count = true;
+         return chunk(f);
+       },
+       "bad integer"},
+      {"negative line of definition",
+       [&] {
+         Function f = returning_25();
+         f.linedefined = -1;
          return chunk(f);
        },
        "bad integer"},
