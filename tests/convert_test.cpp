@@ -158,9 +158,10 @@ TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
     // (docs/library.md). The platform's row says which it is.
     const PlatformRow *row = this_platform();
     if (!row) GTEST_SKIP() << no_platform_row();
-    ASSERT_NE(row->rounds, "yes")
-        << "the row of " << HOST_PLATFORM_KEY << " says its library must round (25.4998 gives " << lib.to_integer(25.4998)
-        << ", 24.5 gives " << lib.to_integer(24.5) << ")";
+    ASSERT_NE(row->rounds, "yes") << "the row of " << HOST_PLATFORM_KEY
+                                  << " says its library must round (25.4998 gives "
+                                  << lib.to_integer(25.4998) << ", 24.5 gives "
+                                  << lib.to_integer(24.5) << ")";
     GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
                     "(25.4998 gives "
                  << lib.to_integer(25.4998) << "); the vectors test covers it";

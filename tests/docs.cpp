@@ -141,8 +141,8 @@ std::vector<std::string> linux_archs(bool others) {
 
 // A count as the docs write it: a word up to twelve.
 std::string count_word(size_t n) {
-  static const char *const words[] = {"no",    "one",  "two", "three",  "four",   "five", "six",
-                                      "seven", "eight", "nine", "ten", "eleven", "twelve"};
+  static const char *const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                      "seven", "eight", "nine", "ten",   "eleven", "twelve"};
   return n < sizeof words / sizeof words[0] ? words[n] : std::to_string(n);
 }
 
@@ -264,11 +264,14 @@ std::vector<Values> values() {
   std::string arch_list, other_list;
   for (const std::string &a : archs) arch_list += (arch_list.empty() ? "" : ", ") + a;
   for (const std::string &a : others) other_list += (other_list.empty() ? "" : ", ") + a;
-  v.push_back({"README.md", "for\\s+each\\s+of\\s+the\\s+(\\w+)\\s+Linux\\s+architectures",
+  v.push_back({"README.md",
+               "for\\s+each\\s+of\\s+the\\s+(\\w+)\\s+Linux\\s+architectures",
                {count_word(archs.size())}});
-  v.push_back({"README.md", "\\*\\*Debian\\s+and\\s+its\\s+derivatives\\*\\*\\s+\\(([^)]*)\\)",
+  v.push_back({"README.md",
+               "\\*\\*Debian\\s+and\\s+its\\s+derivatives\\*\\*\\s+\\(([^)]*)\\)",
                {arch_list}});
-  v.push_back({"docs/platforms.md", "on\\s+(\\w+)\\s+other\\s+architectures\\s+\\(([^)]*)\\)",
+  v.push_back({"docs/platforms.md",
+               "on\\s+(\\w+)\\s+other\\s+architectures\\s+\\(([^)]*)\\)",
                {count_word(others.size()), other_list}});
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
