@@ -10,10 +10,11 @@
 #include "platforms.h"
 
 struct PlatformRow {
-  const char *kind;    // linux or windows
-  const char *key;     // the architecture or the Windows target
-  const char *nan;     // how print shows the NaN of average()
-  std::string rounds;  // yes where the library's lua_tointeger must round the x87 way
+  const char *kind;            // linux or windows
+  const char *key;             // the architecture or the Windows target
+  const char *nan;             // how print shows the NaN of average()
+  std::string rounds;          // yes where the library's lua_tointeger must round the x87 way
+  std::string getinfo_signal;  // SEGV or BUS: what ends a getinfo that reads a string as a function
 };
 
 inline const std::vector<PlatformRow> &platform_rows() {
