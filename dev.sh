@@ -12,8 +12,8 @@
 #   ./dev.sh bench [--record]  instruction counts and peak memory, into
 #                      build-bench/results.md (--record: into bench/ too);
 #                      fails when a budget is exceeded
-#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
-#                      in build-ARCH/
+#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt
+#                      that this machine's Debian suite releases, in build-ARCH/
 #   ./dev.sh test-windows [TARGET]  the programs for a Windows target of
 #                      cmake/platforms.txt (the first by default), under Wine
 #   ./dev.sh list test-arch|test-windows  what each of the two takes, one a line

@@ -146,6 +146,19 @@ std::string count_word(size_t n) {
   return n < sizeof words / sizeof words[0] ? words[n] : std::to_string(n);
 }
 
+// The table of the Linux architectures that the build machine (amd64)
+// runs under qemu-user: all but its own and i386, which it runs natively.
+std::string qemu_rows() {
+  std::string rows = "| platform | test | command |\n|---|---|---|\n";
+  for (const PlatformRow &row : platform_rows()) {
+    const std::string key = row.key;
+    if (std::string(row.kind) != "linux" || key == "amd64" || key == "i386") continue;
+    rows +=
+        "| " + key + ", under `" + row.qemu + "` | passes | `./dev.sh test-arch " + key + "` |\n";
+  }
+  return rows;
+}
+
 std::string nan_sentence() {
   std::vector<std::pair<std::string, std::vector<std::string>>> by_text;
   for (const PlatformRow &row : platform_rows()) {
@@ -194,6 +207,7 @@ std::vector<Region> regions() {
        "$ echo \\(aq" + roff(mean_example.script) + "\\(aq > avg.lua\n$ meanhost </dev/null\n" +
            shown_run(mean_example)},
       {"docs/platforms.md", "nan", nan_sentence()},
+      {"docs/platforms.md", "qemu-rows", qemu_rows()},
   };
 }
 

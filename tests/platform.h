@@ -12,6 +12,7 @@
 struct PlatformRow {
   const char *kind;            // linux or windows
   const char *key;             // the architecture or the Windows target
+  const char *qemu;            // the qemu-user program of a Linux architecture; - for Windows
   const char *nan;             // how print shows the NaN of average()
   std::string rounds;          // yes where the library's lua_tointeger must round the x87 way
   std::string getinfo_signal;  // SEGV or BUS: what ends a getinfo that reads a string as a function
