@@ -153,8 +153,10 @@ std::string qemu_rows() {
   for (const PlatformRow &row : platform_rows()) {
     const std::string key = row.key;
     if (std::string(row.kind) != "linux" || key == "amd64" || key == "i386") continue;
-    rows +=
-        "| " + key + ", under `" + row.qemu + "` | passes | `./dev.sh test-arch " + key + "` |\n";
+    rows += "| " + key;
+    rows += ", under `";
+    rows += row.qemu;
+    rows += "` | passes | `./dev.sh test-arch " + key + "` |\n";
   }
   return rows;
 }
