@@ -1,6 +1,7 @@
 // The platform the tests are built for, and the facts of each platform
 // that they expect, as cmake/platforms.txt writes them in its rows: the
-// build passes them in platforms.h (tests/CMakeLists.txt).
+// build passes the rows in platforms.h, and the platform's kind and key as
+// HOST_PLATFORM_KIND and HOST_PLATFORM_KEY (tests/CMakeLists.txt).
 #ifndef TESTS_PLATFORM_H
 #define TESTS_PLATFORM_H
 
