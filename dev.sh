@@ -12,8 +12,8 @@
 #   ./dev.sh bench [--record]  instruction counts and peak memory, into
 #                      build-bench/results.md (--record: into bench/ too);
 #                      fails when a budget is exceeded
-#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt,
-#                      in build-ARCH/
+#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt
+#                      that this machine's Debian suite releases, in build-ARCH/
 #   ./dev.sh test-windows [TARGET]  the programs for a Windows target of
 #                      cmake/platforms.txt (the first by default), under Wine
 #   ./dev.sh list test-arch|test-windows  what each of the two takes, one a line
@@ -205,33 +205,37 @@ lua_from_source() {
   rm -rf "$obj"
 }
 
+# table [-DKEY=KEY] KIND: what cmake/platforms.cmake, the table's one
+# reader, prints of cmake/platforms.txt: the keys of KIND, one a line, or
+# the columns of KEY's row, a name, a tab and a value a line; exits with
+# the reader's line where the table is wrong.
+table() {
+  local out kind=${*: -1}
+  if ! out=$(cmake "${@:1:$#-1}" -DKIND="$kind" -P cmake/platforms.cmake 2>&1); then
+    case $out in
+      cmake/platforms.txt:*) echo "dev.sh: ${out%%$'\n'*}" >&2 ;;
+      *) echo "dev.sh: cmake/platforms.cmake cannot read the table: $out" >&2 ;;
+    esac
+    exit 1
+  fi
+  [ -z "$out" ] || printf '%s\n' "$out"
+}
+
 # platform KIND KEY PREFIX: the row of cmake/platforms.txt of the KIND
 # platform KEY, each column into the variable PREFIX_NAME, NAME being what
 # the kind's heading line calls it; fails where there is no such row, and
-# exits where the key has two rows, or its row does not fit its heading or
-# has an empty field.
+# exits where the table is wrong.
 platform() {
   local fields name value
-  fields=$(awk -F '  +' -v kind="$1" -v key="$2" '
-    $1 == kind ":" { for (i = 2; i <= NF; i++) names[i] = $i }
-    $1 == kind && $2 == key {
-      if (found) { print "the key has two rows"; exit 2 }
-      if (NF != length(names) + 1) { print "the row has " NF - 1 " fields, its heading " length(names); exit 2 }
-      for (i = 2; i <= NF; i++) if ($i == "") { print "the row has an empty field"; exit 2 }
-      for (i = 2; i <= NF; i++) out = out names[i] "\t" $i "\n"
-      found = 1
-    }
-    END { if (!found) exit 1; printf "%s", out }' cmake/platforms.txt) || {
-    [ -z "$fields" ] && return 1
-    echo "dev.sh: cmake/platforms.txt: $1 $2: $fields" >&2
-    exit 1
-  }
+  fields=$(table -DKEY="$2" "$1") || exit 1
+  [ -n "$fields" ] || return 1
   while IFS=$'\t' read -r name value; do printf -v "$3_$name" %s "$value"; done <<<"$fields"
 }
 
-# platforms KIND: the keys of every KIND platform, one a line.
+# platforms KIND: the keys of every KIND platform, one a line; exits where
+# the table is wrong.
 platforms() {
-  awk -F '  +' -v kind="$1" '$1 == kind { print $2 }' cmake/platforms.txt
+  table "$1" || exit 1
 }
 
 # memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.
@@ -299,9 +303,9 @@ setup_all() {
     "${bench_packages[@]}" "${release_packages[@]}" "${reproduce_packages[@]}"
   setup_apicheck
   local archs targets list
-  list=$(cross_archs)
+  list=$(cross_archs) || exit 1
   mapfile -t archs <<<"$list"
-  list=$(platforms windows)
+  list=$(platforms windows) || exit 1
   mapfile -t targets <<<"$list"
   for arch in "${archs[@]}"; do setup_arch "$arch"; done
   for target in "${targets[@]}"; do
@@ -331,6 +335,9 @@ build() {
 run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
+
+# The commands that make or use the release read its platforms first.
+case "${1:-}" in setup | package | release | release-test | reproduce | prove-checks) release_platforms ;; esac
 
 case "${1:-}" in
   demo)

@@ -14,10 +14,15 @@
 # multiarch or unpacked), and a_runner (a_qemu, or - where the probe finds
 # that the build machine runs ARCH's programs itself).
 cross_arch() {
-  local list
+  local list released
   if [ "$1" = "$build_arch" ] || ! platform linux "$1" a; then
     list=$(cross_archs) || exit 1
     echo "dev.sh: no such architecture: $1 (${list//$'\n'/ })" >&2
+    exit 2
+  fi
+  released=$(suite_archs) || exit 1
+  if ! grep -x "$1" <<<"$released" >/dev/null; then
+    left_out "$1" "$released"
     exit 2
   fi
   # The exits are explicit, since runs_here calls this in a condition,
@@ -60,10 +65,55 @@ runs_natively() {
   esac
 }
 
-# The Linux architectures of the table but the build machine's.
+# suite_archs: the architectures that the build machine's Debian suite
+# releases, one a line, as the Architectures field of that suite's Release
+# file in apt's lists names them: the probe of what this machine can serve.
+# Fails, saying why, where apt holds no such file.
+suite_archs() {
+  local codename lists file archs=
+  codename=$(machine_codename) || exit 1
+  lists=$(apt-config shell lists Dir::State::Lists/d) || exit 1
+  eval "$lists"
+  for file in "$lists"*Release; do
+    [ -e "$file" ] || continue
+    grep -x "Codename: $codename" "$file" >/dev/null || continue
+    archs=$(sed -n 's/^Architectures: //p' "$file") || exit 1
+    break
+  done
+  if [ -z "$archs" ]; then
+    echo "dev.sh: apt's lists in $lists hold no Release file of $codename with its architectures:" \
+      "run apt-get update" >&2
+    exit 1
+  fi
+  tr -s ' ' '\n' <<<"$archs"
+}
+
+# left_out ARCH RELEASED: says why this machine leaves ARCH out, RELEASED
+# being what suite_archs gives.
+left_out() {
+  local codename
+  codename=$(machine_codename) || exit 1
+  echo "dev.sh: $1 is left out here: Debian's $codename, this machine's suite, does not release it" \
+    "(it releases ${2//$'\n'/ })" >&2
+}
+
+# released_archs: the Linux architectures of the table that the build
+# machine's suite releases, one a line; says on standard error which it
+# leaves out, and why.
+released_archs() {
+  local list released arch
+  list=$(platforms linux) || exit 1
+  released=$(suite_archs) || exit 1
+  for arch in $list; do
+    if grep -x "$arch" <<<"$released" >/dev/null; then echo "$arch"; else left_out "$arch" "$released"; fi
+  done
+}
+
+# The Linux architectures that released_archs gives but the build
+# machine's.
 cross_archs() {
   local list
-  list=$(platforms linux) || exit 1
+  list=$(released_archs) || exit 1
   grep -vx "$build_arch" <<<"$list"
 }
 

@@ -9,11 +9,17 @@
 # windows_target (and the w_ variables it sets), wine_env and windows_lua
 # from dev.sh.
 
-# Every platform of cmake/platforms.txt.
-release_list=$(platforms linux) || exit 1
-mapfile -t release_archs <<<"$release_list"
-release_list=$(platforms windows) || exit 1
-mapfile -t release_windows <<<"$release_list"
+# release_platforms: the release's platforms, into the arrays
+# release_archs, the Linux architectures of cmake/platforms.txt that the
+# build machine's suite releases (released_archs, dev/cross.sh, says which
+# it leaves out), and release_windows, every Windows target.
+release_platforms() {
+  local list
+  list=$(released_archs) || exit 1
+  mapfile -t release_archs <<<"$list"
+  list=$(platforms windows) || exit 1
+  mapfile -t release_windows <<<"$list"
+}
 
 source dev/release/roots.sh
 

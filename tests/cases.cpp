@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "conversion_rule.h"
+#include "platform.h"
 #include "runner.h"
 #include "stack_rules.h"
 
@@ -259,55 +260,13 @@ const std::vector<ScriptCase> &sumhost_cases() {
   return rows;
 }
 
-const std::vector<NanShown> &nan_shown() {
-  static const std::vector<NanShown> rows = {
-      {"x86-64 Linux", "-nan"},
-      {"i386 Linux", "-nan"},
-      {"arm64", "nan"},
-      {"armhf", "nan"},
-      {"ppc64el", "nan"},
-      {"s390x", "nan"},
-      {"Windows x64 under Wine", "nan"},
-      {"Windows i686 under Wine", "nan"},
-  };
-  return rows;
-}
-
-const char *target_platform() {
-#if defined(HOST_TARGET_WINDOWS)
-  // By the PE machine the build's row gives: a Windows target is known by
-  // what its programs are built for, whatever its key.
-  switch (HOST_WINDOWS_MACHINE) {
-    case 0x8664:
-      return "Windows x64 under Wine";
-    case 0x014c:
-      return "Windows i686 under Wine";
-    default:
-      return "Windows on a machine that has no row";
-  }
-#elif defined(__x86_64__)
-  return "x86-64 Linux";
-#elif defined(__i386__)
-  return "i386 Linux";
-#elif defined(__aarch64__)
-  return "arm64";
-#elif defined(__arm__)
-  return "armhf";
-#elif defined(__powerpc64__)
-  return "ppc64el";
-#elif defined(__s390x__)
-  return "s390x";
-#else
-  return "unknown";
-#endif
-}
-
 namespace {
 
-std::string nan_here() {
-  for (const NanShown &n : nan_shown())
-    if (std::string(n.platform) == target_platform()) return n.text;
-  return "(no row for " + std::string(target_platform()) + ")";
+// How print shows a NaN here, as the platform's row says.
+ScriptCase prints_nan(const char *name) {
+  const PlatformRow *row = this_platform();
+  ScriptCase c(name, "print(average())", std::string(row ? row->nan : "") + "\t0\n", "", 0);
+  return row ? c : c.skipped(no_platform_row());
 }
 
 }  // namespace
@@ -328,7 +287,7 @@ const std::vector<ScriptCase> &meanhost_cases() {
       // spaces around it allowed, or as a hexadecimal integer.
       {"StringsAsTheLibraryReadsThem", "print(average(' 0x10 ', '5\\0abc'))", "10.5\t21\n", "", 0},
       {"Fractions", "print(average(0.5, 1.25, '2.75', -0.125))", "1.09375\t4.375\n", "", 0},
-      {"NoArgumentsPrintNaN", "print(average())", nan_here() + "\t0\n", "", 0},
+      prints_nan("NoArgumentsPrintNaN"),
       {"InsideACoroutine", "print(coroutine.wrap(function() return average(4, nil) end)())",
        "2\t4\n", "", 0},
       {"StateClosedBeforePrompt",

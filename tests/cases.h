@@ -17,21 +17,11 @@ struct Return {
   std::string note;  // what the README adds to the row, if anything
 };
 
-// How print shows a NaN on one platform.
-struct NanShown {
-  const char *platform;  // as docs/platforms.md names it
-  const char *text;
-};
-
 const std::vector<Return> &add_returns();
 const std::vector<ScriptCase> &sumhost_cases();
 const std::vector<ScriptCase> &meanhost_cases();
-const std::vector<NanShown> &nan_shown();
 
 // The case of that name in the table; fails the test where there is none.
 const ScriptCase &case_named(const std::vector<ScriptCase> &table, const std::string &name);
-
-// The platform the programs under test are built for, as nan_shown names it.
-const char *target_platform();
 
 #endif

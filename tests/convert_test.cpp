@@ -15,6 +15,7 @@
 #include "conversion_rule.h"
 #include "hard_doubles.h"
 #include "library_oracle.h"
+#include "platform.h"
 #include "sum.h"
 
 namespace {
@@ -158,21 +159,19 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
 }
 #endif
 
-// Lua 5.1 built for 32-bit x86 by gcc without SSE2, as Debian builds it,
-// converts by adding 1.5 * 2^52, which gcc computes on the x87 unit; the
-// other builds met here cast, which truncates (docs/library.md).
-#ifdef __i386__
-constexpr bool kLibraryMustRound = true;
-#else
-constexpr bool kLibraryMustRound = false;
-#endif
-
 TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
   Library lib;
   if (!lib.rounds_like_x87()) {
-    ASSERT_FALSE(kLibraryMustRound)
-        << "the 32-bit x86 library must round (25.4998 gives " << lib.to_integer(25.4998)
-        << ", 24.5 gives " << lib.to_integer(24.5) << ")";
+    // Lua 5.1 built for 32-bit x86 by gcc without SSE2, as Debian builds
+    // it, converts by adding 1.5 * 2^52, which gcc computes on the x87
+    // unit; the other builds met here cast, which truncates
+    // (docs/library.md). The platform's row says which it is.
+    const PlatformRow *row = this_platform();
+    if (!row) GTEST_SKIP() << no_platform_row();
+    ASSERT_NE(row->rounds, "yes") << "the row of " << HOST_PLATFORM_KEY
+                                  << " says its library must round (25.4998 gives "
+                                  << lib.to_integer(25.4998) << ", 24.5 gives "
+                                  << lib.to_integer(24.5) << ")";
     GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
                     "(25.4998 gives "
                  << lib.to_integer(25.4998) << "); the vectors test covers it";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "build_kind.h"
+#include "platform.h"
 #include "runner.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct Crash {
   std::string out;  // what reaches standard output, a pipe here
   bool checked;     // a library built with its API checks stops it first
   bool wraps;       // it crashes only where the library reads 2^31 as int -2^31
+  bool by_row;      // its signal is the platform row's getinfo_signal, not SIGSEGV
 };
 
 void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
@@ -29,21 +31,23 @@ const std::string kDefinesAdd = kAddScript;
 
 const Crash kCrashes[] = {
     {"CountOverflowsInt", SUMHOST_PATH, "add.lua", kDefinesAdd + "pcall(unpack, {}, 2^31)", "",
-     true, true},
+     true, true, false},
     {"CountFromBelowOverflowsInt", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true, false},
+     kDefinesAdd + "pcall(unpack, {}, -2^31 + 1)", "", true, false, false},
     {"MatchingWithNoDepthLimit", MEANHOST_PATH, "avg.lua",
      "print('lost')\nstring.gsub(string.rep('a', 2000000), string.rep('a?', 2000000), '')", "",
-     false, false},
-    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true, false},
+     false, false, false},
+    {"GetinfoWithALevel", MEANHOST_PATH, "avg.lua", "debug.getinfo(1, '>S')", "", true, false,
+     true},
     // The file's __close is called when closing the state collects it:
     // after the sum line, which the buffer loses, unless it has none.
     {"FileWithoutItsEnvironment", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false, false},
+     kDefinesAdd + "debug.setfenv(io.stdout, {})", "", false, false, false},
     {"FileWithoutItsEnvironmentUnbuffered", SUMHOST_PATH, "add.lua",
-     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false, false},
+     kDefinesAdd + "io.stdout:setvbuf('no')\ndebug.setfenv(io.stdout, {})", kSumLine, false, false,
+     false},
     {"FileWithoutItsEnvironmentInMeanhost", MEANHOST_PATH, "avg.lua",
-     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false, false},
+     "print('lost')\ndebug.setfenv(io.stdout, {})", "", false, false, false},
 };
 
 class CrashCase : public testing::TestWithParam<Crash> {};
@@ -87,7 +91,15 @@ TEST_P(CrashCase, KillsTheProgram) {
     EXPECT_NE(r.err.find("ERROR: AddressSanitizer: "), std::string::npos) << r.err;
   } else {
     // The checks' assertion aborts the program instead.
-    EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : SIGSEGV)
+    int signal = SIGSEGV;
+    if (c.by_row && !(kApiChecks && c.checked)) {
+      const PlatformRow *row = this_platform();
+      if (!row) GTEST_SKIP() << no_platform_row();
+      ASSERT_TRUE(row->getinfo_signal == "SEGV" || row->getinfo_signal == "BUS")
+          << "getinfo_signal is " << row->getinfo_signal;
+      if (row->getinfo_signal == "BUS") signal = SIGBUS;
+    }
+    EXPECT_EQ(r.signal, kApiChecks && c.checked ? SIGABRT : signal)
         << "status " << r.status << ", stderr: " << r.err;
   }
   EXPECT_EQ(r.out, c.out);

@@ -17,6 +17,7 @@
 #include "cases.h"
 #include "conversion_rule.h"
 #include "example_docs.h"
+#include "platform.h"
 #include "runner.h"
 #include "stack_rules.h"
 #include "sum.h"
@@ -140,13 +141,51 @@ std::string shown_run(const ScriptCase &c) {
   return out + prompt.substr(0, prompt.size() - 2) + "\n";
 }
 
+// A platform as the docs name it: a Linux architecture by its key.
+std::string platform_name(const PlatformRow &row) {
+  if (std::string(row.kind) == "windows") return std::string("Windows ") + row.key + " under Wine";
+  return row.key;
+}
+
+// The Linux architectures of the table, in its order; without the build
+// machine's (amd64), where others is true.
+std::vector<std::string> linux_archs(bool others) {
+  std::vector<std::string> archs;
+  for (const PlatformRow &row : platform_rows())
+    if (std::string(row.kind) == "linux" && !(others && std::string(row.key) == "amd64"))
+      archs.emplace_back(row.key);
+  return archs;
+}
+
+// A count as the docs write it: a word up to twelve.
+std::string count_word(size_t n) {
+  static const char *const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                      "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  return n < sizeof words / sizeof words[0] ? words[n] : std::to_string(n);
+}
+
+// The table of the Linux architectures that the build machine (amd64)
+// runs under qemu-user: all but its own and i386, which it runs natively.
+std::string qemu_rows() {
+  std::string rows = "| platform | test | command |\n|---|---|---|\n";
+  for (const PlatformRow &row : platform_rows()) {
+    const std::string key = row.key;
+    if (std::string(row.kind) != "linux" || key == "amd64" || key == "i386") continue;
+    rows += "| " + key;
+    rows += ", under `";
+    rows += row.qemu;
+    rows += "` | passes | `./dev.sh test-arch " + key + "` |\n";
+  }
+  return rows;
+}
+
 std::string nan_sentence() {
   std::vector<std::pair<std::string, std::vector<std::string>>> by_text;
-  for (const NanShown &n : nan_shown()) {
+  for (const PlatformRow &row : platform_rows()) {
     auto it = by_text.begin();
-    while (it != by_text.end() && it->first != n.text) ++it;
-    if (it == by_text.end()) it = by_text.insert(it, {n.text, {}});
-    it->second.push_back(n.platform);
+    while (it != by_text.end() && it->first != row.nan) ++it;
+    if (it == by_text.end()) it = by_text.insert(it, {row.nan, {}});
+    it->second.push_back(platform_name(row));
   }
   std::string s = "`average()` with no arguments gives NaN, which `print` shows";
   for (size_t i = 0; i < by_text.size(); ++i) {
@@ -188,6 +227,7 @@ std::vector<Region> regions() {
        "$ echo \\(aq" + roff(mean_example.script) + "\\(aq > avg.lua\n$ meanhost </dev/null\n" +
            shown_run(mean_example)},
       {"docs/platforms.md", "nan", nan_sentence()},
+      {"docs/platforms.md", "qemu-rows", qemu_rows()},
   };
 }
 
@@ -315,7 +355,7 @@ std::vector<Values> page_values() {
   const std::string modulo = str(exit_n - exit.status);
   // The prompt's last two bytes, as 0xA1 0x4B.
   std::string bytes[2];
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {
     char hexed[8];
     std::snprintf(hexed, sizeof hexed, "0x%02X",
                   static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
@@ -579,7 +619,7 @@ std::vector<Values> readme_values(const std::string &tree) {
     if (std::string(r.name) == "NaN") nan_row = r.lua;
   }
   std::string bytes[2];
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {
     char hexed[8];
     std::snprintf(hexed, sizeof hexed, "0x%02X",
                   static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
@@ -839,6 +879,21 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &r : readme_values(tree)) v.push_back(std::move(r));
   for (Values &e : exercise_values(tree)) v.push_back(std::move(e));
   for (Values &p : plant_values(tree)) v.push_back(std::move(p));
+  // The platforms of cmake/platforms.txt, as the README and
+  // docs/platforms.md count and list them.
+  const std::vector<std::string> archs = linux_archs(false), others = linux_archs(true);
+  std::string arch_list, other_list;
+  for (const std::string &a : archs) arch_list += (arch_list.empty() ? "" : ", ") + a;
+  for (const std::string &a : others) other_list += (other_list.empty() ? "" : ", ") + a;
+  v.push_back({"docs/install.md",
+               "for\\s+each\\s+of\\s+the\\s+(\\w+)\\s+Linux\\s+architectures",
+               {count_word(archs.size())}});
+  v.push_back({"docs/install.md",
+               "\\*\\*Debian\\s+and\\s+its\\s+derivatives\\*\\*\\s+\\(([^)]*)\\)",
+               {arch_list}});
+  v.push_back({"docs/platforms.md",
+               "on\\s+(\\w+)\\s+other\\s+architectures\\s+\\(([^)]*)\\)",
+               {count_word(others.size()), other_list}});
   // The man page's examples of the conversion.
   for (const Return &r : add_returns())
     if (r.lua == "25.5" || r.lua == "24.5" || r.lua == "25.4998")

@@ -99,6 +99,7 @@ void limit_memory(RunOptions &opts) {
 }  // namespace
 
 void expect_case(const std::string &program, const std::string &script_name, const ScriptCase &c) {
+  if (!c.skip.empty()) GTEST_SKIP() << c.skip;
   TempDir dir;
   place_script(dir, script_name, c);
   if (testing::Test::HasFatalFailure()) return;

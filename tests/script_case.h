@@ -55,6 +55,11 @@ struct ScriptCase {
     limit_memory = true;
     return *this;
   }
+  // Makes the row skip, saying why: what it expects is not known here.
+  ScriptCase &skipped(std::string reason) {
+    skip = std::move(reason);
+    return *this;
+  }
   // Makes the row one of the README's: text says what the script is.
   ScriptCase &shown(std::string text) {
     shown_as = std::move(text);
@@ -70,6 +75,7 @@ struct ScriptCase {
   RunOptions run = input("\n");
   bool limit_memory = false;  // 512 MiB of address space, where a limit can hold
   std::string shown_as;       // how the README names the script; empty: not shown
+  std::string skip;           // why the row cannot run here; empty: it runs
 };
 
 inline void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }

@@ -142,6 +142,7 @@ make_root() {
   rm -rf "$roots/$name.packages"
   mv "$work/packages" "$roots/$name.packages"
   mv "$work/archs" "$roots/$name.archs"
+  printf '%s\n' "$@" >"$roots/$name.asked"
   mv "$work/$name.tar" "$roots/$name.tar"
   rm -rf "$work"
 }
@@ -160,17 +161,28 @@ repository_hooks() {
     mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
 }
 
+# made_for FILE LIST ARCH...: succeeds where FILE exists and the file LIST
+# names each ARCH, one a line: what was made was made for them all.
+made_for() {
+  local file=$1 list=$2 arch
+  shift 2
+  [ -e "$file" ] && [ -e "$list" ] || return 1
+  for arch in "$@"; do grep -x "$arch" "$list" >/dev/null || return 1; done
+}
+
 # setup_roots: the subordinate IDs, and the roots: one from the machine's
 # sources, and, for the architectures whose build dependencies cannot be
-# installed there, one without the security suite.
+# installed there, one without the security suite; each made again when
+# the release has an architecture that it was not made for.
 setup_roots() {
   local arch missing=()
   subordinate_ids
-  [ -e "$roots/main.tar" ] || make_root main yes "${release_archs[@]}"
+  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" || make_root main yes "${release_archs[@]}"
   for arch in "${release_archs[@]}"; do
     grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
   done
-  [ "${#missing[@]}" -eq 0 ] || [ -e "$roots/plain.tar" ] || make_root plain no "${missing[@]}"
+  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
+    make_root plain no "${missing[@]}"
   for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }
 
@@ -282,6 +294,7 @@ make_testbed() {
   made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$made"
+  printf '%s\n' "$@" >"${made%.tar.gz}.foreign"
   rm -rf "$work"
   echo "setup: $made made"
 }
@@ -295,7 +308,10 @@ setup_testbeds() {
   list=$(archs_that_run native)
   for arch in $list; do
     made=$(testbed "$arch") || exit 1
-    [ -e "$made" ] && continue
-    if [ "$arch" = "$build_arch" ]; then make_testbed "$arch" "${foreign[@]}"; else make_testbed "$arch"; fi
+    if [ "$arch" = "$build_arch" ]; then
+      made_for "$made" "${made%.tar.gz}.foreign" "${foreign[@]}" || make_testbed "$arch" "${foreign[@]}"
+    else
+      [ -e "$made" ] || make_testbed "$arch"
+    fi
   done
 }
