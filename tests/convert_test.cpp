@@ -149,13 +149,19 @@ TEST(NumberToInt, ExtendedPrecisionOracleHoldsTo2To51InMagnitude) {
     EXPECT_NE(x87_oracle(x), number_to_int(x)) << std::hexfloat << x;
 }
 #else
-TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
-  GTEST_SKIP() << "the oracle needs x87 80-bit long double; here long double has a "
-               << LDBL_MANT_DIG << "-bit significand"
+std::string no_x87_oracle() {
+  std::string why = "the oracle needs x87 80-bit long double; here long double has a " +
+                    std::to_string(LDBL_MANT_DIG) + "-bit significand";
 #if !defined(__x86_64__) && !defined(__i386__)
-               << " on a machine that is not x86"
+  why += " on a machine that is not x86";
 #endif
-      ;
+  return why;
+}
+
+TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) { GTEST_SKIP() << no_x87_oracle(); }
+
+TEST(NumberToInt, ExtendedPrecisionOracleHoldsTo2To51InMagnitude) {
+  GTEST_SKIP() << no_x87_oracle();
 }
 #endif
 
