@@ -316,6 +316,14 @@ Values call_shown(const char *file, const std::string &lua, const std::string &a
   return {file, pattern + rest.pattern, made};
 }
 
+// Byte i of the prompt's last two (0xA1 0x4B), as the docs write it.
+std::string prompt_byte(size_t i) {
+  char hexed[8];
+  std::snprintf(hexed, sizeof hexed, "0x%02X",
+                static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
+  return hexed;
+}
+
 // The script's call of a meanhost row, and the two numbers it prints.
 std::string mean_call(const char *row) {
   std::string script = case_named(meanhost_cases(), row).script;
@@ -353,14 +361,7 @@ std::vector<Values> page_values() {
   const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
   const int exit_n = std::stoi(numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0]);
   const std::string modulo = str(exit_n - exit.status);
-  // The prompt's last two bytes, as 0xA1 0x4B.
-  std::string bytes[2];
-  for (size_t i = 0; i < 2; ++i) {
-    char hexed[8];
-    std::snprintf(hexed, sizeof hexed, "0x%02X",
-                  static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
-    bytes[i] = hexed;
-  }
+  const std::string bytes[2] = {prompt_byte(0), prompt_byte(1)};
   const std::vector<std::string> mixed = mean_results("MixedArguments");
   const std::vector<std::string> nan = mean_results("NoArgumentsPrintNaN");
   const std::string counts_as =
@@ -618,13 +619,7 @@ std::vector<Values> readme_values(const std::string &tree) {
     if (std::string(r.name) == "NonNumericString") letters = r.lua;
     if (std::string(r.name) == "NaN") nan_row = r.lua;
   }
-  std::string bytes[2];
-  for (size_t i = 0; i < 2; ++i) {
-    char hexed[8];
-    std::snprintf(hexed, sizeof hexed, "0x%02X",
-                  static_cast<unsigned char>(kPrompt[sizeof kPrompt - 3 + i]));
-    bytes[i] = hexed;
-  }
+  const std::string bytes[2] = {prompt_byte(0), prompt_byte(1)};
   // The arguments as the stack holds them, one cell each.
   std::string cells = call.substr(8, call.size() - 9);
   for (size_t at = cells.find(", "); at != std::string::npos; at = cells.find(", ", at))
