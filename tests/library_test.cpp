@@ -77,9 +77,9 @@ TEST_F(Library, TwoToThe31AsAnInteger) {
   // The 1.5 * 2^52 sum keeps the low 32 bits.
   EXPECT_EQ(wide, INT32_MIN);
   narrowed = INT32_MIN;
-#elif defined(__arm__)
-  // A 32-bit lua_Integer, which 2^31 does not fit: the cast is undefined,
-  // and the conversion saturates.
+#elif PTRDIFF_MAX <= INT32_MAX
+  // A 32-bit lua_Integer (armhf, armel, mipsel), which 2^31 does not fit:
+  // the cast is undefined, and the conversion saturates.
   EXPECT_EQ(wide, INT32_MAX);
   narrowed = INT32_MAX;
 #else
