@@ -138,6 +138,9 @@ std::vector<std::string> suite_tests() {
 
 // Every test that the docs name as holding a rule is one of the suite's.
 TEST(Docs, EveryTestNamedExists) {
+  if (kWindowsTarget)
+    GTEST_SKIP() << "this build tests Windows programs, and its test programs are Linux ones, "
+                    "whose lists the runner would read as Windows text: the Linux builds check";
   std::vector<std::string> names = suite_tests();
   ASSERT_GT(names.size(), 100U) << "the suite lists too few tests to be whole";
   int checked = 0;
