@@ -6,6 +6,7 @@
 #include <lua.hpp>
 #include <string>
 
+#include "platform.h"
 #include "stack_rules.h"
 
 namespace {
@@ -68,27 +69,17 @@ TEST_F(Library, TailCallsReuseTheirRecord) {
 
 // How the library reads 2^31 as an integer: lua_tointeger converts the
 // double to lua_Integer (ptrdiff_t), and luaL_checkint narrows that to int,
-// as select's index shows.
+// as select's index shows. What the conversion gives is the platform's
+// fact, in its row of cmake/platforms.txt; the narrowing keeps the low 32
+// bits, as gcc defines it.
 TEST_F(Library, TwoToThe31AsAnInteger) {
+  const PlatformRow *row = this_platform();
+  if (!row) GTEST_SKIP() << no_platform_row();
+  const long long expected = std::stoll(row->two_to_31);
   lua_pushnumber(s, 2147483648.0);
-  lua_Integer wide = lua_tointeger(s, -1);
-  int narrowed = 0;
-#if defined(__i386__) || defined(_M_IX86)
-  // The 1.5 * 2^52 sum keeps the low 32 bits.
-  EXPECT_EQ(wide, INT32_MIN);
-  narrowed = INT32_MIN;
-#elif PTRDIFF_MAX <= INT32_MAX
-  // A 32-bit lua_Integer (armhf, armel, mipsel), which 2^31 does not fit:
-  // the cast is undefined, and the conversion saturates.
-  EXPECT_EQ(wide, INT32_MAX);
-  narrowed = INT32_MAX;
-#else
-  // A lua_Integer wider than int holds 2^31; the compiler's narrowing to
-  // int keeps the low 32 bits.
-  ASSERT_GT(sizeof(lua_Integer), 4u) << "no expectation for a 32-bit lua_Integer here";
-  EXPECT_EQ(wide, lua_Integer{2147483648});
-  narrowed = INT32_MIN;
-#endif
+  EXPECT_EQ(static_cast<long long>(lua_tointeger(s, -1)), expected)
+      << "the row of " << HOST_PLATFORM_KEY << " in cmake/platforms.txt";
+  const long long narrowed = expected > INT32_MAX ? expected - 4294967296LL : expected;
   ASSERT_TRUE(run("return pcall(select, 2^31, 'x')"));
   if (narrowed < 0) {
     EXPECT_FALSE(lua_toboolean(s, 1));

@@ -17,6 +17,7 @@ struct PlatformRow {
   const char *nan;             // how print shows the NaN of average()
   std::string rounds;          // yes where the library's lua_tointeger must round the x87 way
   std::string getinfo_signal;  // SEGV or BUS: what ends a getinfo that reads a string as a function
+  std::string two_to_31;       // what the library's lua_tointeger gives for 2^31, in decimal
 };
 
 inline const std::vector<PlatformRow> &platform_rows() {
