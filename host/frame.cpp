@@ -8,7 +8,7 @@
 
 lua_State *L;
 
-/* errno of the host's last failed write to standard output, or 0 */
+/* errno of the host's last failed write to standard output, or zero */
 static int stdout_errno;
 
 /*

@@ -135,7 +135,7 @@ TEST(NumberToInt, AgreesWithExtendedPrecisionOracle) {
   // long double in double precision): 1 + 2^-63 differs from 1.
   volatile long double one = 1.0L, tiny = 0x1p-63L;
   ASSERT_NE(one + tiny, one) << "long double arithmetic here is not 80-bit x87";
-  expect_agrees_on_hard_doubles(1200000, x87_oracle);
+  expect_agrees_on_hard_doubles(kHardDoublesCompared, x87_oracle);
 }
 
 // The bound is exact: at 2^51 in magnitude the sum still gives the low 32
@@ -182,7 +182,7 @@ TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
                     "(25.4998 gives "
                  << lib.to_integer(25.4998) << "); the vectors test covers it";
   }
-  expect_agrees_on_hard_doubles(1200000,
+  expect_agrees_on_hard_doubles(kHardDoublesCompared,
                                 [&lib](double x) { return static_cast<int>(lib.to_integer(x)); });
 }
 

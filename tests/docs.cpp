@@ -16,7 +16,7 @@
 
 #include "cases.h"
 #include "conversion_rule.h"
-#include "example_docs.h"
+#include "hard_doubles.h"
 #include "platform.h"
 #include "runner.h"
 #include "stack_rules.h"
@@ -444,6 +444,13 @@ std::string vectors_count(const std::string &tree) {
   return out;
 }
 
+// n in millions, as "1.2".
+std::string millions(int n) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%g", n / 1e6);
+  return shown;
+}
+
 // The numbers of docs/conversion.md.
 std::vector<Values> conversion_values(const std::string &tree) {
   const char *f = "docs/conversion.md";
@@ -474,6 +481,7 @@ std::vector<Values> conversion_values(const std::string &tree) {
       phrase(f, "within {#} of a half, near odd multiples of {#}, near multiples of {#},",
              {band, band, two + str(int_bits)}),
       phrase(f, "`tests/conversion_vectors.txt`: {#} such inputs", {vectors_count(tree)}),
+      phrase(f, "`lua_tointeger` on {#} million doubles", {millions(kHardDoublesCompared)}),
   };
 }
 
@@ -584,6 +592,58 @@ std::vector<Values> other_values(const std::string &tree) {
   return v;
 }
 
+// The example that sumhost runs, as the docs tell it: its name and numbers
+// from sum.h's constants.
+std::vector<Values> example_values() {
+  const std::string x = std::to_string(add_x), y = std::to_string(add_y);
+  const std::string sum = std::to_string(add_x + add_y), name = add_name;
+  const std::string n = "(-?\\d+)", word = "(\\w+)";
+  return {
+      {"README.md",
+       "global\\s+function\\s+`" + word +
+           "`\\s+that\\s+the\\s+script\\s+defines\\s+with\\s+the\\s+"
+           "numbers\\s+" +
+           n + "\\s+and\\s+" + n + ",\\s+and\\s+prints\\s+`The sum is " + n + "`",
+       {name, x, y, sum}},
+      {"README.md",
+       "the\\s+host's\\s+`int`\\s+" + n + "\\s+arrives\\s+in\\s+`" + word +
+           "`\\s+as\\s+the\\s+"
+           "number\\s+" +
+           n + "\\.0",
+       {x, name, x}},
+      {"README.md", "`call_add\\(" + n + ", " + n + "\\)`", {x, y}},
+      {"README.md", "lua_getglobal\\(L, \"" + word + "\"\\)\\s+… │ " + word, {name, name}},
+      {"README.md",
+       "lua_pushnumber\\(L, " + n + "\\)\\s+… │ " + word + " │ " + n + "\\.0\n",
+       {x, name, x}},
+      {"README.md",
+       "lua_pushnumber\\(L, " + n + "\\)\\s+… │ " + word + " │ " + n + "\\.0 │ " + n + "\\.0",
+       {y, name, x, y}},
+      {"README.md", "lua_call\\(L, 2, 1\\)\\s+… │ " + n + "\\.0", {sum}},
+      {"README.md",
+       "lua_tonumber\\(L, -1\\)\\s+… │ " + n + "\\.0\\s+read: " + n + "\\.0 → " + n,
+       {sum, sum, sum}},
+      {"README.md", "no\\s+room\\s+to\\s+call\\s+" + word + "\\)", {name}},
+      {"man/sumhost.1",
+       "print\\s+what\\s+its\\s+" + word + "\\s+function\\s+returns\\s+for\\s+" + n +
+           "\\s+and\\s+" + n + "\n",
+       {name, x, y}},
+      {"man/sumhost.1",
+       "\\.B\\s+" + word + "\nthat\\s+the\\s+script\\s+defines\\s+with\\s+the\\s+numbers\\s+" + n +
+           "\\s+and\\s+" + n +
+           "\\.\nIt\\s+prints\\s+the\\s+result\\s+as\\s+an\\s+integer,\n\\.RS\n"
+           "\\.B\\s+The\\s+sum\\s+is\\s+" +
+           n + "\n",
+       {name, x, y, sum}},
+      {"packaging/README-windows.txt",
+       "calls\\s+the\\s+function\\s+" + word +
+           "\\s+that\\s+it\\s+defines\\s+with\\s+the\\s+"
+           "numbers\\s+" +
+           n + "\\s+and\\s+" + n + ",",
+       {name, x, y}},
+  };
+}
+
 std::vector<Values> made_values(const std::string &tree);
 
 // The values, made once for each tree.
@@ -595,6 +655,32 @@ const std::vector<Values> &values(const std::string &tree) {
     for_tree = tree;
   }
   return made;
+}
+
+// What the library itself gives, probed on a fresh state: the index of a
+// frame's first value, and what lua_checkstack returns when it refuses.
+struct Probed {
+  int first_index;
+  int refused;
+};
+Probed probed() {
+  lua_State *L = luaL_newstate();
+  if (L == nullptr) throw std::runtime_error("no memory for a Lua state");
+  lua_pushnil(L);
+  Probed p{lua_gettop(L), lua_checkstack(L, kCheckstackLimit + 1)};
+  lua_close(L);
+  return p;
+}
+
+// The platforms whose row gives two_to_31 as value, as a list.
+std::string platforms_giving(const std::string &value) {
+  std::vector<std::string> names;
+  for (const PlatformRow &row : platform_rows())
+    if (row.two_to_31 == value) names.push_back(platform_name(row));
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
 }
 
 // The numbers of the README: the rows', the rules' constants, and the
@@ -664,6 +750,9 @@ std::vector<Values> readme_values(const std::string &tree) {
              {numbers_in(letters).at(0), counts_as}),
       phrase(f, "it divides {#} by {#}: the average is NaN", numbers_in(nan_row)),
       phrase(f, "and the sum is {#}, with no error.", {mean_results("NoArgumentsPrintNaN").at(1)}),
+      phrase(f, "stack: index {#} is the first value", {str(probed().first_index)}),
+      phrase(f, "(index {#} is the first)", {str(probed().first_index)}),
+      phrase(f, "`lua_checkstack(L, 3)` returns {#}: in the host's", {str(probed().refused)}),
   };
 }
 
@@ -759,6 +848,8 @@ std::vector<Values> library_values() {
       numbers_in(case_named(sumhost_cases(), "ArgumentsAreNumbers").out);
   const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
   const std::string exit_n = numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0];
+  const long long two31 = 1LL << (int_bits - 1);
+  auto wide = [](long long n) { return std::to_string(n); };
   return {
       phrase(f, "already pushed: {#} above the arguments", {str(kFreeSlots)}),
       phrase(f, "with {#} values held and the function in the {#}th slot, `lua_call(L, {#}, {#})`",
@@ -801,15 +892,20 @@ std::vector<Values> library_values() {
              "its own choice, not the library's (the halves just above {#} in",
              {two + str(bits - 1), two + str(int_bits), two + str(kLibraryBits)}),
       phrase(f, "`pcall(unpack, {}, {#})`", {two + str(int_bits - 1)}),
-      phrase(f, "s390x), {#} converts exactly", {two + str(int_bits - 1)}),
+      phrase(f, "), {#} converts exactly", {two + str(int_bits - 1)}),
       phrase(f, "keeps the low {#} bits with gcc: −{#}.", {str(int_bits), two + str(int_bits - 1)}),
       phrase(f, "the conversion is the {#} × {#} sum", {"1.5", two + str(bits - 1)}),
       phrase(f, "which is defined and gives −{#} too.", {two + str(int_bits - 1)}),
-      phrase(f, "is {#} bits wide and {#} does not fit", {str(int_bits), two + str(int_bits - 1)}),
+      phrase(f, "), {#} does not fit: the cast", {two + str(int_bits - 1)}),
       phrase(f, "it saturates to {#} − {#}.", {two + str(int_bits - 1), "1"}),
       phrase(f, "From −{#} the range is −{#} … {#}, and `n = e - i + {#}`",
              {two + str(int_bits - 1), two + str(int_bits - 1), "0", "1"}),
       phrase(f, "`unpack({}, {#} + {#})` crashes", {"-" + two + str(int_bits - 1), "1"}),
+      phrase(f, "from its base (index {#})", {str(probed().first_index)}),
+      phrase(f, "reason `lua_checkstack` returns {#}: in the host's", {str(probed().refused)}),
+      {f, "wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31))}},
+      {f, "On\\s+32-bit\\s+x86\\s+\\(([^)]*)\\)", {platforms_giving(wide(-two31))}},
+      {f, "no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31 - 1))}},
   };
 }
 
@@ -874,6 +970,7 @@ std::vector<Values> made_values(const std::string &tree) {
   for (Values &r : readme_values(tree)) v.push_back(std::move(r));
   for (Values &e : exercise_values(tree)) v.push_back(std::move(e));
   for (Values &p : plant_values(tree)) v.push_back(std::move(p));
+  for (Values &e : example_values()) v.push_back(std::move(e));
   // The platforms of cmake/platforms.txt, as the README and
   // docs/platforms.md count and list them.
   const std::vector<std::string> archs = linux_archs(false), others = linux_archs(true);
@@ -913,9 +1010,10 @@ std::string remade_regions(const std::string &file, std::string text,
   return text;
 }
 
-std::string remade_values(const std::string &tree, const std::string &file, std::string text,
-                          std::vector<std::string> &problems) {
-  for (const Values &v : values(tree)) {
+// text with the values of list that are file's remade.
+std::string remade_by(const std::vector<Values> &list, const std::string &file, std::string text,
+                      std::vector<std::string> &problems) {
+  for (const Values &v : list) {
     if (file != v.file) continue;
     std::regex pattern(v.pattern);
     std::string out;
@@ -1039,6 +1137,8 @@ bool first_of_sentence(const std::string &v, size_t from) {
 // - a hyphen joins it to the letters that follow, a compound that names a
 //   kind (32-bit, 64-bit);
 // - it is a date (2026-12-22);
+// - it is written with a leading zero before more digits, a code rather
+//   than a count (a file's mode in octal, 0600);
 // - it numbers a section: after a section sign (§3.1), a man page's
 //   (sumhost(1), .BR strtod (3), the section of .TH), or an item of a
 //   numbered list or a heading (1. at a line's start, ## 1. in a heading).
@@ -1053,6 +1153,7 @@ const char *named(const std::string &v, size_t at, size_t end) {
     if (from + 10 >= end && std::regex_match(v.substr(from, 10), date) &&
         (from + 10 == v.size() || !digit(v[from + 10])) && (from == 0 || !digit(v[from - 1])))
       return "a date";
+  if (word == at && end - at >= 2 && v[at] == '0') return "a code's";
   if (word >= 2 && v.compare(word - 2, 2, "\xc2\xa7") == 0) return "a section's";
   if (end - at == 1 && at >= 2 && v[at - 1] == '(' && end < v.size() && v[end] == ')' &&
       (letter(v[at - 2]) ||
@@ -1186,27 +1287,8 @@ struct Untied {
 
 const std::vector<Untied> &untied() {
   static const std::vector<Untied> list = {
-      {"packaging/README-windows.txt", "to code page {#} (Traditional Chinese, \"chcp {#}\")"},
-      {"packaging/README-windows.txt", "on code page {#} or {#}, \"¡K\" on {#}, for instance."},
-      {"host/frame.cpp", "standard output, or {#} */"},
-      {"docs/conversion.md", "`lua_tointeger` on {#} million doubles"},
-      {"docs/platforms.md", "a console switched to code page {#} still"},
-      {"docs/environments.md", "root's alone (mode {#})"},
-      {"docs/environments.md",
-       "give `/dev/fuse` mode {#}. A container without udev may leave it {#};"},
       {"docs/environments.md", "a node of mode {#} made by `mknod` (character device {#}, {#})"},
-      {"README.md", "stack: index {#} is the first value"},
-      {"README.md", "`lua_checkstack(L, 3)` returns {#}: in the host's"},
-      {"README.md", "with just the arguments (index {#} is the first)"},
-      {"README.md", "for one result; {#} after a report."},
       {"docs/install.md", "documentation larger than {#} KiB"},
-      {"docs/library.md", "from its base (index {#})"},
-      {"docs/library.md", "the `n <= {#}` guard"},
-      {"docs/library.md", "`lua_checkstack` returns {#}: in the host's"},
-      {"docs/library.md", "Debian's patch `{#}`;"},
-      {"docs/library.md", "(`luaC_separateudata(L, {#})`,"},
-      {"docs/library.md", "(`FLT_EVAL_METHOD` {#})"},
-      {"docs/library.md", "Where `lua_Integer` is {#} bits wide"},
       {"docs/release.md", ""},
   };
   return list;
@@ -1248,7 +1330,6 @@ std::vector<std::pair<size_t, size_t>> written(const std::string &tree, const st
       for (size_t g = 1; g < m->size() && g <= v.made.size(); ++g)
         spans.emplace_back(m->position(g), m->position(g) + m->length(g));
   }
-  for (const auto &span : example_spans(file, text)) spans.push_back(span);
   return spans;
 }
 }  // namespace
@@ -1271,6 +1352,10 @@ std::vector<std::string> doc_files(const std::string &tree) {
   return files;
 }
 
+bool names_tests(const std::string &file) {
+  return file.rfind("docs/", 0) == 0 || file == "README.md" || file.rfind("man/", 0) == 0;
+}
+
 std::vector<std::string> fragment_files(const std::string &tree) {
   std::vector<std::string> files;
   for (const Region &r : regions()) files.emplace_back(r.file);
@@ -1280,7 +1365,19 @@ std::vector<std::string> fragment_files(const std::string &tree) {
 
 std::string remade(const std::string &tree, const std::string &file, const std::string &text,
                    std::vector<std::string> &problems) {
-  return remade_values(tree, file, remade_regions(file, text, problems), problems);
+  return remade_by(values(tree), file, remade_regions(file, text, problems), problems);
+}
+
+std::vector<std::string> example_files() {
+  std::vector<std::string> files;
+  for (const Values &v : example_values())
+    if (std::find(files.begin(), files.end(), v.file) == files.end()) files.emplace_back(v.file);
+  return files;
+}
+
+std::string example_remade(const std::string &file, const std::string &text,
+                           std::vector<std::string> &problems) {
+  return remade_by(example_values(), file, text, problems);
 }
 
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,

@@ -14,6 +14,10 @@
 // holds none of its kind gives a name that cannot be read.
 std::vector<std::string> doc_files(const std::string &tree);
 
+// Whether file is one of the pages that may name tests: the README,
+// docs/*.md and the man pages.
+bool names_tests(const std::string &file);
+
 // The file of every region and value, once for each.
 std::vector<std::string> fragment_files(const std::string &tree);
 
@@ -21,6 +25,13 @@ std::vector<std::string> fragment_files(const std::string &tree);
 // tables. What cannot be found (a marker, a pattern) goes into problems.
 std::string remade(const std::string &tree, const std::string &file, const std::string &text,
                    std::vector<std::string> &problems);
+
+// The files that tell the example sumhost runs, add(10, 15), from sum.h's
+// constants; and text, the content of file, with the example's phrases
+// alone remade (a phrase that cannot be found goes into problems).
+std::vector<std::string> example_files();
+std::string example_remade(const std::string &file, const std::string &text,
+                           std::vector<std::string> &problems);
 
 // A numeral of a file of the tree (a run of digits, in a source's comments
 // alone), and what holds it: "written" by ./dev.sh docs, "quoted" in a code

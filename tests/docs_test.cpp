@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "example_docs.h"
 #include "runner.h"
 #include "temp_dir.h"
 
@@ -145,7 +144,7 @@ TEST(Docs, EveryTestNamedExists) {
   ASSERT_GT(names.size(), 100U) << "the suite lists too few tests to be whole";
   int checked = 0;
   for (const std::string &file : doc_files(tree())) {
-    if (file.rfind("docs/", 0) != 0 && file != "README.md" && file.rfind("man/", 0) != 0) continue;
+    if (!names_tests(file)) continue;
     for (const Cited &c : cited_tests(file, read_file(tree() + "/" + file))) {
       ++checked;
       bool found = false;

@@ -13,6 +13,9 @@
 
 constexpr double kTwo32 = 4294967296.0;
 
+// How many the differential tests compare, each against its oracle.
+constexpr int kHardDoublesCompared = 1200000;
+
 // Stored through memory, so that no excess precision (x87) survives.
 inline double stored(double x) {
   volatile double v = x;
