@@ -1179,6 +1179,18 @@ const char *named(const std::string &v, size_t at, size_t end) {
   return nullptr;
 }
 
+// The paragraphs of a text: its runs of lines between blank ones.
+std::vector<std::string> paragraphs(const std::string &text) {
+  std::vector<std::string> found(1);
+  for (const std::string &line : lines_of(text)) {
+    bool blank = line.find_first_not_of(" \t") == std::string::npos;
+    if (blank && !found.back().empty()) found.emplace_back();
+    if (!blank) found.back() += line + "\n";
+  }
+  if (found.back().empty()) found.pop_back();
+  return found;
+}
+
 // White space squeezed to one space.
 std::string squeezed(const std::string &s) {
   std::string out;
@@ -1461,4 +1473,59 @@ std::vector<std::string> stale_untied(const std::string &file, const std::string
     if (!claims) stale.push_back(u.phrase.empty() ? "(the whole file)" : u.phrase);
   }
   return stale;
+}
+
+std::vector<std::string> unnamed_claims(const std::string &file, const std::string &text) {
+  // The prose: fenced blocks of code left out, then each paragraph.
+  std::string prose_text;
+  size_t at = 0;
+  for (size_t fence = text.find("```"); fence != std::string::npos;
+       fence = text.find("```", at)) {
+    prose_text += text.substr(at, fence - at);
+    size_t end = text.find("```", fence + 3);
+    at = end == std::string::npos ? text.size() : end + 3;
+  }
+  prose_text += text.substr(std::min(at, text.size()));
+  static const std::regex claim(
+      "\\b(no\\s+)?(suite|tests?|probes?|sweeps?|oracles?|vectors)\\b(\\s+[\\w`'.-]+){0,3}?\\s+"
+      "(checks?|holds?|proves?|catch(es)?|asserts?)\\b",
+      std::regex::icase);
+  static const std::regex name(
+      "`[A-Z][A-Za-z0-9]*\\.[A-Z][A-Za-z0-9]*`|\\brows?\\s+`[A-Za-z0-9]+`|\\]\\((docs/)?library\\.md\\)");
+  std::vector<std::string> unnamed;
+  auto check = [&](const std::string &sentence) {
+    bool claims = false;
+    for (std::sregex_iterator m(sentence.begin(), sentence.end(), claim), last; m != last; ++m)
+      claims = claims || !(*m)[1].matched;
+    bool named = std::regex_search(sentence, name) ||
+                 (file == "docs/library.md" && sentence.find("the table") != std::string::npos);
+    if (claims && !named) unnamed.push_back(sentence);
+  };
+  for (const std::string &paragraph : paragraphs(prose_text)) {
+    std::string p = squeezed(paragraph), sentence;
+    for (size_t i = 0; i < p.size(); ++i) {
+      sentence += p[i];
+      bool ends = (p[i] == '.' || p[i] == ';' || p[i] == ':') && i + 2 < p.size() &&
+                  p[i + 1] == ' ' &&
+                  (std::isupper(static_cast<unsigned char>(p[i + 2])) != 0 || p[i + 2] == '(' ||
+                   p[i + 2] == '`');
+      if (ends) {
+        check(sentence);
+        sentence.clear();
+        ++i;
+      }
+    }
+    if (!sentence.empty()) check(sentence);
+  }
+  return unnamed;
+}
+
+bool claim_awaits(const std::string &file, const std::string &sentence) {
+  static const std::pair<const char *, const char *> awaiting[] = {
+      {"docs/sweeps.md", "Both sweeps check that, on every allocation"},
+      {"docs/sweeps.md", "Only the system-call sweep also checks that"},
+  };
+  for (const auto &[page, start] : awaiting)
+    if (file == page && sentence.rfind(start, 0) == 0) return true;
+  return false;
 }

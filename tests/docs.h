@@ -62,4 +62,16 @@ struct Cited {
 };
 std::vector<Cited> cited_tests(const std::string &file, const std::string &text);
 
+// The sentences of a page that say a test holds a rule (their verb: the
+// suite, a test, a probe, a sweep, an oracle or the vectors check, hold,
+// prove, catch or assert, with no "no" before) and name no test: no
+// `Suite.Name`, no row after the word row, no link to the table of
+// docs/library.md (nor, on that page, the words "the table"). Each is
+// squeezed to one line.
+std::vector<std::string> unnamed_claims(const std::string &file, const std::string &text);
+
+// The sentences that unnamed_claims finds but that their page's owner is
+// still to mend: the list shrinks only.
+bool claim_awaits(const std::string &file, const std::string &sentence);
+
 #endif

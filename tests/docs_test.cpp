@@ -151,10 +151,14 @@ TEST(Docs, EveryTestNamedExists) {
       for (const std::string &n : names) {
         size_t slash = n.rfind('/');
         std::string base = n.substr(0, n.find('/') == std::string::npos ? n.size() : n.find('/'));
+        // Table/Suite.Name/row: the test whose rows the table gives.
+        std::string middle = n.find('/') == std::string::npos || slash == n.find('/')
+                                 ? std::string()
+                                 : n.substr(n.find('/') + 1, slash - n.find('/') - 1);
         if (c.row ? (slash != std::string::npos &&
                      n.compare(slash + 1, std::string::npos, c.name) == 0 &&
                      n.find("Case.") != std::string::npos)
-                  : (n == c.name || base == c.name ||
+                  : (n == c.name || base == c.name || middle == c.name ||
                      (slash != std::string::npos &&
                       n.compare(n.find('/') + 1, std::string::npos, c.name) == 0)))
           found = true;
@@ -166,6 +170,28 @@ TEST(Docs, EveryTestNamedExists) {
   }
   std::printf("Docs: %d names of tests and rows checked\n", checked);
   EXPECT_GT(checked, 0) << "the docs name no test";
+}
+
+// A sentence that says a test holds a rule names the test, which
+// EveryTestNamedExists then finds.
+TEST(Docs, EveryClaimOfATestNamesIt) {
+  int awaiting = 0, pages = 0;
+  for (const std::string &file : files()) {
+    if (!names_tests(file)) continue;
+    ++pages;
+    std::string text = read_file(tree() + "/" + file);
+    ASSERT_FALSE(text.empty()) << "cannot read " << file;
+    for (const std::string &sentence : unnamed_claims(file, text)) {
+      if (claim_awaits(file, sentence)) {
+        ++awaiting;
+        continue;
+      }
+      ADD_FAILURE() << file << ": this sentence says a test holds a rule, and names no test:\n  "
+                    << sentence;
+    }
+  }
+  if (files().size() > 1) EXPECT_GT(pages, 1) << "no page that names tests was read";
+  std::printf("Docs: %d sentences that name no test await their pages' owners\n", awaiting);
 }
 
 // A region or value whose file the test does not read would hold nothing.
