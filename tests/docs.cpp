@@ -1479,8 +1479,7 @@ std::vector<std::string> unnamed_claims(const std::string &file, const std::stri
   // The prose: fenced blocks of code left out, then each paragraph.
   std::string prose_text;
   size_t at = 0;
-  for (size_t fence = text.find("```"); fence != std::string::npos;
-       fence = text.find("```", at)) {
+  for (size_t fence = text.find("```"); fence != std::string::npos; fence = text.find("```", at)) {
     prose_text += text.substr(at, fence - at);
     size_t end = text.find("```", fence + 3);
     at = end == std::string::npos ? text.size() : end + 3;
@@ -1491,7 +1490,8 @@ std::vector<std::string> unnamed_claims(const std::string &file, const std::stri
       "(checks?|holds?|proves?|catch(es)?|asserts?)\\b",
       std::regex::icase);
   static const std::regex name(
-      "`[A-Z][A-Za-z0-9]*\\.[A-Z][A-Za-z0-9]*`|\\brows?\\s+`[A-Za-z0-9]+`|\\]\\((docs/)?library\\.md\\)");
+      "`[A-Z][A-Za-z0-9]*\\.[A-Z][A-Za-z0-9]*`|\\brows?\\s+`[A-Za-z0-9]+`|\\]\\((docs/"
+      ")?library\\.md\\)");
   std::vector<std::string> unnamed;
   auto check = [&](const std::string &sentence) {
     bool claims = false;
