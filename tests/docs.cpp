@@ -1520,12 +1520,10 @@ std::vector<std::string> unnamed_claims(const std::string &file, const std::stri
   return unnamed;
 }
 
-bool claim_awaits(const std::string &file, const std::string &sentence) {
-  static const std::pair<const char *, const char *> awaiting[] = {
+const std::vector<Awaiting> &awaiting_claims() {
+  static const std::vector<Awaiting> list = {
       {"docs/sweeps.md", "Both sweeps check that, on every allocation"},
       {"docs/sweeps.md", "Only the system-call sweep also checks that"},
   };
-  for (const auto &[page, start] : awaiting)
-    if (file == page && sentence.rfind(start, 0) == 0) return true;
-  return false;
+  return list;
 }

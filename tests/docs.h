@@ -71,7 +71,12 @@ std::vector<Cited> cited_tests(const std::string &file, const std::string &text)
 std::vector<std::string> unnamed_claims(const std::string &file, const std::string &text);
 
 // The sentences that unnamed_claims finds but that their page's owner is
-// still to mend: the list shrinks only.
-bool claim_awaits(const std::string &file, const std::string &sentence);
+// still to mend, each by its file and its first words: the list shrinks
+// only.
+struct Awaiting {
+  const char *file;
+  const char *start;
+};
+const std::vector<Awaiting> &awaiting_claims();
 
 #endif

@@ -175,6 +175,8 @@ TEST(Docs, EveryTestNamedExists) {
 // A sentence that says a test holds a rule names the test, which
 // EveryTestNamedExists then finds.
 TEST(Docs, EveryClaimOfATestNamesIt) {
+  const std::vector<Awaiting> &list = awaiting_claims();
+  std::vector<int> used(list.size());
   int awaiting = 0, pages = 0;
   for (const std::string &file : files()) {
     if (!names_tests(file)) continue;
@@ -182,7 +184,13 @@ TEST(Docs, EveryClaimOfATestNamesIt) {
     std::string text = read_file(tree() + "/" + file);
     ASSERT_FALSE(text.empty()) << "cannot read " << file;
     for (const std::string &sentence : unnamed_claims(file, text)) {
-      if (claim_awaits(file, sentence)) {
+      bool waits = false;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (file == list[i].file && sentence.rfind(list[i].start, 0) == 0) {
+          waits = true;
+          ++used[i];
+        }
+      if (waits) {
         ++awaiting;
         continue;
       }
@@ -190,7 +198,11 @@ TEST(Docs, EveryClaimOfATestNamesIt) {
                     << sentence;
     }
   }
-  if (files().size() > 1) EXPECT_GT(pages, 1) << "no page that names tests was read";
+  if (files().size() == 1) return;  // the list's other pages are not read
+  EXPECT_GT(pages, 1) << "no page that names tests was read";
+  for (size_t i = 0; i < list.size(); ++i)
+    EXPECT_GT(used[i], 0) << list[i].file << ": the awaiting sentence \"" << list[i].start
+                          << "\" is named or gone: take it out of tests/docs.cpp";
   std::printf("Docs: %d sentences that name no test await their pages' owners\n", awaiting);
 }
 
