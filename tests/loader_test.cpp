@@ -29,6 +29,7 @@ struct Function {
   std::vector<Function> nested;
   bool negative_code_count = false;
   int linedefined = 0;
+  std::vector<int64_t> lines;  // the table of lines: none, or one for each instruction
 };
 
 int dump_into(lua_State *, const void *p, size_t size, void *to) {
@@ -81,7 +82,9 @@ class Loader : public testing::Test {
     }
     put_int(out, static_cast<int64_t>(f.nested.size()));
     for (const Function &n : f.nested) put_function(out, n);
-    for (int list = 0; list < 3; ++list) put_int(out, 0);  // lines, locals, upvalues
+    put_int(out, static_cast<int64_t>(f.lines.size()));
+    for (int64_t line : f.lines) put_int(out, line);  // read as ints, sizeof int each
+    for (int list = 0; list < 2; ++list) put_int(out, 0);  // locals, upvalues
   }
 
   std::string chunk(const Function &f) const {
@@ -120,6 +123,16 @@ Function returning_25() {
 
 TEST_F(Loader, WrittenChunkLoadsAndRuns) {
   ASSERT_EQ(load(chunk(returning_25())), "loaded");
+  ASSERT_EQ(lua_pcall(s, 0, 1, 0), 0) << lua_tostring(s, -1);
+  EXPECT_EQ(lua_tonumber(s, -1), 25);
+}
+
+// LoadInt checks counts and the line of definition; the entries of the
+// table of lines are read by LoadVector (lundump.c:143), unchecked.
+TEST_F(Loader, TakesANegativeEntryOfTheTableOfLines) {
+  Function f = returning_25();
+  f.lines = {-7, 1, 1};
+  ASSERT_EQ(load(chunk(f)), "loaded");
   ASSERT_EQ(lua_pcall(s, 0, 1, 0), 0) << lua_tostring(s, -1);
   EXPECT_EQ(lua_tonumber(s, -1), 25);
 }
