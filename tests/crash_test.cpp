@@ -1,5 +1,5 @@
 // Scripts that crash the Lua 5.1 library itself: the programs die of it (by
-// SIGSEGV, by the API checks' assertion where the library has them, or by
+// SIGSEGV or SIGBUS, by the API checks' assertion where the library has them, or by
 // AddressSanitizer's report under the sanitizers), and what standard output
 // still held in its buffer is lost.
 #include <gtest/gtest.h>
@@ -52,11 +52,12 @@ const Crash kCrashes[] = {
 
 class CrashCase : public testing::TestWithParam<Crash> {};
 
-// Whether the library reads 2^31 as the int -2^31, as luaL_optint does on
-// every platform the suite runs on but armhf: there lua_Integer is 32 bits
-// wide, the conversion of 2^31 to it is undefined, and it saturates to
-// INT_MAX (Library.TwoToThe31AsAnInteger), so that unpack's range is
-// empty. select reads its index the same way.
+// Whether the library reads 2^31 as the int -2^31, as luaL_optint does
+// where lua_Integer is wider than int and on 32-bit x86; where lua_Integer
+// is 32 bits wide, the conversion of 2^31 to it is undefined, and it
+// saturates to INT_MAX (Library.TwoToThe31AsAnInteger, and the column
+// two_to_31 of cmake/platforms.txt), so that unpack's range is empty.
+// select reads its index the same way.
 bool library_wraps_2_31() {
   TempDir dir;
   dir.write("avg.lua", "print(pcall(select, 2^31, 'x'))\n");

@@ -167,14 +167,14 @@ std::string count_word(size_t n) {
 // The table of the Linux architectures that the build machine (amd64)
 // runs under qemu-user: all but its own and i386, which it runs natively.
 std::string qemu_rows() {
-  std::string rows = "| platform | test | command |\n|---|---|---|\n";
+  std::string rows = "| platform | command |\n|---|---|\n";
   for (const PlatformRow &row : platform_rows()) {
     const std::string key = row.key;
     if (std::string(row.kind) != "linux" || key == "amd64" || key == "i386") continue;
     rows += "| " + key;
     rows += ", under `";
     rows += row.qemu;
-    rows += "` | passes | `./dev.sh test-arch " + key + "` |\n";
+    rows += "` | `./dev.sh test-arch " + key + "` |\n";
   }
   return rows;
 }
@@ -406,12 +406,7 @@ std::vector<Values> page_values() {
              {str(case_named(meanhost_cases(), "SyntaxError").status)}),
   };
   const int int_bits = std::numeric_limits<int>::digits + 1;
-  const int double_bits = std::numeric_limits<double>::digits;
-  int steps_bits = 0;
-  while ((1 << steps_bits) < kSteps) ++steps_bits;
   // The programs' comments.
-  v.push_back(phrase("sumhost/sum.cpp", "/* exact: |n * {#}| < {#} */",
-                     {str(kSteps), "2^" + str(double_bits - 1 + steps_bits)}));
   v.push_back(phrase("sumhost/sum.cpp", "/* exact, in ({#}, {#}) */",
                      {"-2^" + str(int_bits), "2^" + str(int_bits)}));
   v.push_back(phrase("sumhost/sum.cpp", "lua_tonumber converts; else {#} */", {nil.sum}));
@@ -481,8 +476,27 @@ std::vector<Values> conversion_values(const std::string &tree) {
       phrase(f, "within {#} of a half, near odd multiples of {#}, near multiples of {#},",
              {band, band, two + str(int_bits)}),
       phrase(f, "`tests/conversion_vectors.txt`: {#} such inputs", {vectors_count(tree)}),
+      phrase(f, "and numbers drawn evenly from [−{#}, {#});",
+             {two + str(kLibraryBits), two + str(kLibraryBits)}),
       phrase(f, "`lua_tointeger` on {#} million doubles", {millions(kHardDoublesCompared)}),
   };
+}
+
+// The platforms whose row is, as a list: "a, b and c".
+template <typename Is>
+std::string platforms_where(Is is) {
+  std::vector<std::string> names;
+  for (const PlatformRow &row : platform_rows())
+    if (is(row)) names.push_back(platform_name(row));
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
+}
+
+// The platforms where debug.getinfo's crash is SIGBUS, as a list.
+std::string bus_platforms() {
+  return platforms_where([](const PlatformRow &row) { return row.getinfo_signal == "BUS"; });
 }
 
 // The numbers of docs/cases.md and docs/development.md.
@@ -519,6 +533,11 @@ std::vector<Values> cases_values(const std::string &tree) {
       phrase(f, "the `PANIC:` line alone | {#} |", {panic}),
       phrase(f, "reads {#} as the `int` −{#}, as it does",
              {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
+      {f, "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)",
+       {platforms_where([int_bits](const PlatformRow &row) {
+         return row.two_to_31 == std::to_string((1LL << (int_bits - 1)) - 1);
+       })}},
+      {f, "`SIGBUS`\\s+on\\s+([^)]*)\\)", {bus_platforms()}},
       phrase(f, "like source. Lua {#} refuses", {std::string(LUA_VERSION).substr(4)}),
       phrase("docs/development.md", "which turns lost output into status {#} |", {lost}),
   };
@@ -674,13 +693,7 @@ Probed probed() {
 
 // The platforms whose row gives two_to_31 as value, as a list.
 std::string platforms_giving(const std::string &value) {
-  std::vector<std::string> names;
-  for (const PlatformRow &row : platform_rows())
-    if (row.two_to_31 == value) names.push_back(platform_name(row));
-  std::string list;
-  for (size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  return list;
+  return platforms_where([&value](const PlatformRow &row) { return row.two_to_31 == value; });
 }
 
 // The numbers of the README: the rows', the rules' constants, and the
@@ -885,7 +898,8 @@ std::vector<Values> library_values() {
              {two + str(kLibraryBits), two + str(bits), "2"}),
       phrase(f, "and for x < −{#} it falls below {#}, where they step by {#}; at {#} in magnitude",
              {two + str(kLibraryBits), two + str(bits - 1), "1/2", two + str(kLibraryBits)}),
-      phrase(f, "the integer's low {#} bits, and just above it", {str(int_bits)}),
+      phrase(f, "the integer's low {#} bits, and at {#} + {#} in magnitude it no longer is",
+             {str(int_bits), two + str(kLibraryBits), "1"}),
       phrase(f, "platform below {#} in magnitude", {two + str(kLibraryBits)}),
       phrase(f,
              "(from {#} on a double is already an integer), then reduces the integer modulo {#}, "
@@ -901,6 +915,10 @@ std::vector<Values> library_values() {
       phrase(f, "From −{#} the range is −{#} … {#}, and `n = e - i + {#}`",
              {two + str(int_bits - 1), two + str(int_bits - 1), "0", "1"}),
       phrase(f, "`unpack({}, {#} + {#})` crashes", {"-" + two + str(int_bits - 1), "1"}),
+      phrase(f, "and its count, {#}, overflows `int`", {two + str(int_bits - 1)}),
+      phrase(f, "only where the library reads {#} as −{#} (below)",
+             {two + str(int_bits - 1), two + str(int_bits - 1)}),
+      {f, "`SIGBUS`\\s+on\\s+([^)]*)\\)", {bus_platforms()}},
       phrase(f, "from its base (index {#})", {str(probed().first_index)}),
       phrase(f, "reason `lua_checkstack` returns {#}: in the host's", {str(probed().refused)}),
       {f, "wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31))}},
@@ -1521,9 +1539,6 @@ std::vector<std::string> unnamed_claims(const std::string &file, const std::stri
 }
 
 const std::vector<Awaiting> &awaiting_claims() {
-  static const std::vector<Awaiting> list = {
-      {"docs/sweeps.md", "Both sweeps check that, on every allocation"},
-      {"docs/sweeps.md", "Only the system-call sweep also checks that"},
-  };
+  static const std::vector<Awaiting> list = {};
   return list;
 }
