@@ -12,7 +12,7 @@ static const double two_pow_52 = 4503599627370496.0;
 static double round_twice(double n) {
   if (std::fabs(n) >= two_pow_52)
     return n; /* already an integer */
-  double in_2048ths = std::nearbyint(n * 2048.0); /* exact: a power-of-two scale */
+  double in_2048ths = std::nearbyint(n * 2048.0); /* exact: a power of two */
   return std::nearbyint(in_2048ths / 2048.0);
 }
 

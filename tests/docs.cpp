@@ -533,7 +533,8 @@ std::vector<Values> cases_values(const std::string &tree) {
       phrase(f, "the `PANIC:` line alone | {#} |", {panic}),
       phrase(f, "reads {#} as the `int` −{#}, as it does",
              {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
-      {f, "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)",
+      {f,
+       "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)",
        {platforms_where([int_bits](const PlatformRow &row) {
          return row.two_to_31 == std::to_string((1LL << (int_bits - 1)) - 1);
        })}},

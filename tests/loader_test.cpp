@@ -83,7 +83,7 @@ class Loader : public testing::Test {
     put_int(out, static_cast<int64_t>(f.nested.size()));
     for (const Function &n : f.nested) put_function(out, n);
     put_int(out, static_cast<int64_t>(f.lines.size()));
-    for (int64_t line : f.lines) put_int(out, line);  // read as ints, sizeof int each
+    for (int64_t line : f.lines) put_int(out, line);       // read as ints, sizeof int each
     for (int list = 0; list < 2; ++list) put_int(out, 0);  // locals, upvalues
   }
 
