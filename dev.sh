@@ -40,7 +40,7 @@
 #   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
 #                      for, and each must fail (--all: those that build packages too)
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "${BASH_SOURCE[0]}")"
 # The processors that builds and tests use.
 jobs=$(nproc)
 # The build machine's Debian architecture; empty where there is no dpkg.
@@ -335,6 +335,9 @@ build() {
 run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
+
+# Sourced (by the plants' call), dev.sh gives its functions and runs nothing.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 # The commands that make or use the release read its platforms first.
 case "${1:-}" in setup | package | release | release-test | reproduce | prove-checks) release_platforms ;; esac

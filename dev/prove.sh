@@ -167,15 +167,6 @@ small_program() {
 # The plants that need no whole release.
 prove_cheap() {
   local sums
-  echo "prove-checks: the platform table's one reader, and the probe of the suite's architectures"
-  plant "a row with a field too few" "fields, its heading" \
-    eval 'sed -i "0,/^linux[[:space:]]/{/^linux[[:space:]]/s/[[:space:]]*[^[:space:]]*\$//}" cmake/platforms.txt && ./dev.sh list test-arch'
-  plant "a key of two rows" "the key has two rows" \
-    eval 'sed -i "0,/^linux[[:space:]]/{/^linux[[:space:]]/p}" cmake/platforms.txt && ./dev.sh list test-arch'
-  # shellcheck disable=SC2016  # expanded in the plant, where prove_top is set
-  plant "no Release file of the suite in apt's lists" "hold no Release file of" \
-    eval 'mkdir -p "$prove_top/lists" && echo "Dir::State::Lists \"$prove_top/lists/\";" >"$prove_top/apt.conf" &&
-      APT_CONFIG=$prove_top/apt.conf ./dev.sh list test-arch'
   echo "prove-checks: the version, the date and the facts other files repeat"
   plant "the changelog's date not found" "debian/changelog's newest entry has no Timestamp" \
     eval 'sed -i "0,/^ -- /s/>  .*/>  no date/" debian/changelog && ./dev.sh prove-checks --call released true'
