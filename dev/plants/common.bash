@@ -22,7 +22,7 @@ setup_file() {
 
 # Each plant starts in the clone, with no fake.
 setup() {
-  cd "$CLONE"
+  cd "$CLONE" || return 1
 }
 
 # The clone put back: tracked files as BASE has them (a plant may commit),
@@ -48,10 +48,17 @@ with_fakes() {
   PATH=$BATS_TEST_TMPDIR/bin:$PATH "$@"
 }
 
-# call FUNCTION ARGS...: FUNCTION of dev.sh or of a file it sources
+# call FUNCTION ARGS...: FUNCTION of dev.sh, or else of a file it sources
 # (dev/*.sh whose first line is a shellcheck directive), in the clone.
 call() {
-  bash -c 'source ./dev.sh && for f in dev/*.sh; do
-      case $(head -n 1 "$f") in "# shellcheck shell=bash"*) source "$f" ;; esac
-    done && "$@"' call "$@"
+  bash -c 'source ./dev.sh && if ! declare -F "$1" >/dev/null; then
+      for f in dev/*.sh; do
+        case $(head -n 1 "$f") in "# shellcheck shell=bash"*) source "$f" ;; esac
+      done
+    fi && "$@"' call "$@"
+}
+
+# commit_all: the clone's changes committed, for a check that reads HEAD.
+commit_all() {
+  git -c user.name=plant -c user.email=plant@invalid commit -q -a -m "the plant"
 }
