@@ -284,15 +284,18 @@ build() {
 
 # run_tests [CTEST_OPTIONS...]: the tests of the last build, of which there
 # must be one; then each that skipped, with the reason its output gives,
-# and a failure where every test skipped.
+# and a failure where every test skipped. A skip is GoogleTest's "Skipped"
+# line, which a skip in a global set-up prints too, though it then counts
+# the test as passed, or ctest's.
 run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
   awk -v dir="$build_dir" '
-    /^[0-9]+\/[0-9]+ Test: / { name = $3; ran++; why = "" }
-    /: Skipped$/ { reason = 1; next }
-    reason && /^\[  SKIPPED \]/ { reason = 0 }
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; ran++; why = ""; skip = 0 }
+    /: Skipped$/ { skip = reason = 1; next }
+    reason && /^\[/ { reason = 0 }
     reason { why = why (why == "" ? "" : " ") $0 }
-    /^Skip regular expression found/ {
+    /^Skip regular expression found/ { skip = 1 }
+    /^".*" end time: / && skip {
       skipped++
       print "tests: skipped: " name ": " (why == "" ? "(its output gives no reason)" : why)
     }
