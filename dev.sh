@@ -28,7 +28,7 @@ build_arch=$(dpkg --print-architecture)
 # What the commands need beside debian/control's build dependencies, which
 # install_packages installs first: each list named once. Those of another
 # architecture or Windows target follow from cmake/platforms.txt.
-packages=(libgtest-dev lua5.1 valgrind strace)
+packages=(valgrind)
 # libclang-rt-dev: the sanitizer runtime of the distribution's default clang
 clang_packages=(clang libclang-rt-dev)
 lint_packages=(git clang-format clang-tidy shellcheck groff-base)
@@ -212,43 +212,6 @@ machine_codename() {
   echo "$codename"
 }
 
-# changelog_field FIELD: the field of debian/changelog's newest entry,
-# where the version and the release date are written once.
-changelog_field() {
-  local value
-  value=$(dpkg-parsechangelog -l debian/changelog -S "$1") ||
-    { echo "dev.sh: dpkg-parsechangelog cannot read $1 from debian/changelog" >&2; exit 1; }
-  [ -n "$value" ] || { echo "dev.sh: debian/changelog's newest entry has no $1" >&2; exit 1; }
-  echo "$value"
-}
-
-# package_version: the Debian version, VERSION-REVISION.
-package_version() {
-  local version
-  version=$(changelog_field Version) || exit 1
-  case $version in
-    [0-9]*-[0-9a-z]*) echo "$version" ;;
-    *) echo "dev.sh: debian/changelog's version '$version' is not VERSION-REVISION" >&2; exit 1 ;;
-  esac
-}
-
-# project_version: the version, the Debian version less its revision.
-project_version() {
-  local version
-  version=$(package_version) || exit 1
-  echo "${version%-*}"
-}
-
-# changelog_time: the time of the newest entry, in seconds since the epoch.
-changelog_time() {
-  local time
-  time=$(changelog_field Timestamp) || exit 1
-  case $time in
-    *[!0-9]*) echo "dev.sh: debian/changelog's newest entry gives no time: '$time'" >&2; exit 1 ;;
-  esac
-  echo "$time"
-}
-
 werror=()
 [ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
 
@@ -350,30 +313,6 @@ setup_all() {
   echo "setup: done; every other command now runs offline"
 }
 
-# lint_facts: the version and date that other files repeat agree with
-# debian/changelog's, and debian/copyright's copyright line with LICENSE's.
-lint_facts() {
-  local version date got page pages=0 year_holder
-  version=$(project_version) || exit 1
-  date=$(changelog_time) || exit 1
-  date=$(date -u -d "@$date" +%F) || exit 1
-  got=$(sed -n 's/^project(lua-hosts VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt) || exit 1
-  [ "$got" = "$version" ] ||
-    { echo "lint: CMakeLists.txt's project() gives version '$got', debian/changelog $version" >&2; exit 1; }
-  for page in man/*.1; do
-    [ -e "$page" ] || continue
-    got=$(awk '$1 == ".TH" { print $4; exit }' "$page") || exit 1
-    [ "$got" = "$date" ] || { echo "lint: $page is dated '$got', debian/changelog's release $date" >&2; exit 1; }
-    pages=$((pages + 1))
-  done
-  [ "$pages" -gt 0 ] || { echo "lint: no man page in man/" >&2; exit 1; }
-  year_holder=$(sed -n 's/^Copyright (c) //p' LICENSE) || exit 1
-  [ -n "$year_holder" ] || { echo "lint: LICENSE has no copyright line" >&2; exit 1; }
-  grep -Fx "Copyright: $year_holder" debian/copyright >/dev/null ||
-    { echo "lint: debian/copyright does not give LICENSE's copyright, $year_holder" >&2; exit 1; }
-  echo "lint: version $version and date $date as debian/changelog gives them, in project() and $pages man pages"
-}
-
 # lint_shell: the scripts and the files they source, by the shell's checker,
 # with its check of statuses that a pipeline or a substitution masks.
 lint_shell() {
@@ -423,6 +362,8 @@ case "${1:-}" in
 esac
 case "${1:-}" in setup | package | release | release-test | reproduce | test-windows) source dev/windows.sh ;; esac
 case "${1:-}" in lint | exercises) source dev/exercises.sh ;; esac
+# lint's check of the facts that other files repeat of debian/changelog.
+case "${1:-}" in lint) source dev/release.sh ;; esac
 # The commands that make or use the release read its platforms first.
 case "${1:-}" in setup | package | release | release-test | reproduce) source dev/release.sh; release_platforms ;; esac
 
@@ -512,7 +453,7 @@ case "${1:-}" in
     lint_code
     lint_shell
     lint_man
-    lint_facts
+    release_facts
     lint_readme
     check_exercises
     echo "lint: clean"

@@ -39,35 +39,35 @@ load common
 
 @test "project()'s version differs" {
   sed -i 's/^project(lua-hosts VERSION [^ ]*/project(lua-hosts VERSION 9.9.9/' CMakeLists.txt
-  run call lint_facts
+  run call release_facts
   assert_failure
   assert_output --partial "lint: CMakeLists.txt's project() gives version"
 }
 
 @test "a man page's date differs" {
   sed -i '/^\.TH/s/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]/1999-01-01/' man/meanhost.1
-  run call lint_facts
+  run call release_facts
   assert_failure
   assert_output --partial "lint: man/meanhost.1 is dated"
 }
 
 @test "no man page" {
   rm man/*.1
-  run call lint_facts
+  run call release_facts
   assert_failure
   assert_output --partial "lint: no man page in man/"
 }
 
 @test "LICENSE without its copyright line" {
   sed -i '/^Copyright (c) /d' LICENSE
-  run call lint_facts
+  run call release_facts
   assert_failure
   assert_output --partial "lint: LICENSE has no copyright line"
 }
 
 @test "debian/copyright's holder differs" {
   sed -i 's/^Copyright: \(.*\)/Copyright: \1 and others/' debian/copyright
-  run call lint_facts
+  run call release_facts
   assert_failure
   assert_output --partial "lint: debian/copyright does not give LICENSE's copyright"
 }
