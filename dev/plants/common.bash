@@ -26,11 +26,11 @@ setup() {
 }
 
 # The clone put back: tracked files as BASE has them (a plant may commit),
-# and nothing left that git neither tracks nor ignores; the build folders
-# stay, for the next plant.
+# and nothing left that git neither tracks nor ignores but the link setup
+# (/setup/ ignores a folder alone); the build folders stay, for the next plant.
 teardown() {
   git -C "$CLONE" reset -q --hard "$BASE"
-  git -C "$CLONE" clean -q -f -d
+  git -C "$CLONE" clean -q -f -d -e /setup
 }
 
 # fake TOOL SCRIPT: TOOL, for with_fakes, as the shell script SCRIPT, in

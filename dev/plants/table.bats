@@ -22,3 +22,8 @@ load common
   assert_failure
   assert_output --partial "hold no Release file of"
 }
+
+@test "the clone keeps its link to the set-up between plants" {
+  run test -d setup/lua-source
+  assert_success
+}
