@@ -91,7 +91,7 @@ check_exercise() {
     echo "exercises: $patch: the patched tree does not build" >&2
     return 1
   fi
-  ctest --test-dir "$tree/build" -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
+  ctest --test-dir "$tree/build" --no-tests=error -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
   # "N:NAME", and for a parameterized test "  # GetParam() = ..." after it
   failed=$tree/build/Testing/Temporary/LastTestsFailed.log
   [ "$status" -eq 0 ] || [ -s "$failed" ] || {
