@@ -313,12 +313,13 @@ setup_all() {
   echo "setup: done; every other command now runs offline"
 }
 
-# lint_shell: the scripts and the files they source, by the shell's checker,
-# with its check of statuses that a pipeline or a substitution masks.
+# lint_shell: every tracked script, sourced file and plant, by the shell's
+# checker, with its check of statuses that a pipeline or a substitution masks.
 lint_shell() {
-  local bats=(dev/plants/*.bats dev/plants/common.bash)
-  [ ! -e dev/plants/full ] || bats+=(dev/plants/full/*.bats)
-  shellcheck -x -o check-extra-masked-returns dev.sh dev/*.sh dev/release/*.sh .ci/run bench/run.sh "${bats[@]}"
+  local list files
+  list=$(git ls-files -- '*.sh' '*.bash' '*.bats' .ci/run) || exit 1
+  mapfile -t files <<<"$list"
+  shellcheck -x -o check-extra-masked-returns "${files[@]}"
 }
 
 # lint_man: the man pages as CMake built them, with no warning from groff.
@@ -356,16 +357,18 @@ lint_code() {
 # Sourced (by the plants' call), dev.sh gives its functions and runs nothing.
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
-# Each command sources the files whose functions it uses.
+# Each command sources the files whose functions it uses; those that make
+# or use the release read its platforms first.
 case "${1:-}" in
-  setup | package | release | release-test | reproduce | test-arch | list | vectors) source dev/cross.sh ;;
+  test-arch | list | vectors) source dev/cross.sh ;;
+  test-windows) source dev/windows.sh ;;
+  exercises) source dev/exercises.sh ;;
+  # release.sh: lint's check of the facts that other files repeat of debian/changelog
+  lint) source dev/exercises.sh; source dev/release.sh ;;
+  setup | package | release | release-test | reproduce)
+    source dev/cross.sh; source dev/windows.sh; source dev/release.sh; release_platforms
+    ;;
 esac
-case "${1:-}" in setup | package | release | release-test | reproduce | test-windows) source dev/windows.sh ;; esac
-case "${1:-}" in lint | exercises) source dev/exercises.sh ;; esac
-# lint's check of the facts that other files repeat of debian/changelog.
-case "${1:-}" in lint) source dev/release.sh ;; esac
-# The commands that make or use the release read its platforms first.
-case "${1:-}" in setup | package | release | release-test | reproduce) source dev/release.sh; release_platforms ;; esac
 
 case "${1:-}" in
   demo)
