@@ -58,6 +58,17 @@ call() {
     fi && "$@"' call "$@"
 }
 
+# fails_with LINE: the plant's run failed and printed LINE (part of a line
+# of its output), which bats then shows.
+fails_with() {
+  local line
+  assert_failure
+  assert_output --partial "$1"
+  # shellcheck disable=SC2154  # bats's run sets output
+  line=$(grep -F -m 1 -- "$1" <<<"$output")
+  echo "#   $line" >&3
+}
+
 # commit_all: the clone's changes committed, for a check that reads HEAD.
 commit_all() {
   git -c user.name=plant -c user.email=plant@invalid commit -q -a -m "the plant"

@@ -4,28 +4,24 @@ load common
 @test "an exercise names a test that passes" {
   sed -i 's|^Table/SumhostCase.OutputAndStatus/Sum$|&Twice|' docs/exercises.md
   run call check_exercises mul.patch
-  assert_failure
-  assert_output --partial "exercises: mul.patch: the tests that fail are not those"
+  fails_with "exercises: mul.patch: the tests that fail are not those"
 }
 
 @test "an exercise's change made in the working tree" {
   git apply docs/exercises/mul.patch
   run call check_exercises
-  assert_failure
-  assert_output --partial "exercises: mul.patch does not apply to your tracked files, which differ from HEAD"
+  fails_with "exercises: mul.patch does not apply to your tracked files, which differ from HEAD"
 }
 
 @test "an exercise's change committed" {
   git apply docs/exercises/stderr.patch
   commit_all
   run call check_exercises
-  assert_failure
-  assert_output --partial "exercises: stderr.patch is in HEAD already"
+  fails_with "exercises: stderr.patch is in HEAD already"
 }
 
 @test "the one-case command runs two tests" {
   sed -i 's|SumhostCase.OutputAndStatus/Sum( .$)|ErrorValueNotAString|' docs/exercises.md
   run call check_exercises minmax.patch
-  assert_failure
-  assert_output --partial "exercises: docs/exercises.md's command ctest -R"
+  fails_with "exercises: docs/exercises.md's command ctest -R"
 }

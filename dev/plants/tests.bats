@@ -7,8 +7,7 @@ load common
   # shellcheck disable=SC2016  # the fake's own script
   fake valgrind 'while case $1 in -*) true ;; *) false ;; esac; do shift; done; exec "$@"'
   run with_fakes ./dev.sh memcheck
-  assert_failure
-  assert_output --partial "No tests were found"
+  fails_with "No tests were found"
 }
 
 @test "a run whose every test skips" {
@@ -22,6 +21,5 @@ const testing::Environment *const skip_all = testing::AddGlobalTestEnvironment(n
 CODE
   # shellcheck disable=SC2016  # run in the clone's dev.sh
   run call eval 'build default && run_tests -L unit'
-  assert_failure
-  assert_output --partial "tests: every test skipped: the run proves nothing"
+  fails_with "tests: every test skipped: the run proves nothing"
 }
