@@ -1,67 +1,44 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the hosts.
-#   ./dev.sh demo      install what is missing, build, run the programs on examples/
-#   ./dev.sh test      install what is missing, build, run the whole test suite
-#   ./dev.sh setup     fetch and make what every other command needs, so that they
-#                      then run offline
-#   ./dev.sh asan      the same tests in an AddressSanitizer + UBSan build
-#   ./dev.sh clang     the same tests, compiled by clang (clang-asan: with the sanitizers)
-#   ./dev.sh shared    the same tests with Lua linked as a shared library
-#   ./dev.sh apicheck  the same tests against a Lua built with its API checks
-#   ./dev.sh memcheck  the unit tests and the programs' tests under valgrind
-#   ./dev.sh bench [--record]  instruction counts and peak memory, into
-#                      build-bench/results.md (--record: into bench/ too);
-#                      fails when a budget is exceeded
-#   ./dev.sh test-arch ARCH   the suite for ARCH, a Linux architecture of cmake/platforms.txt
-#                      that this machine's Debian suite releases, in build-ARCH/
-#   ./dev.sh test-windows [TARGET]  the programs for a Windows target of
-#                      cmake/platforms.txt (the first by default), under Wine
+#   ./dev.sh demo | test    build, then run the programs on examples/ | the suite
+#   ./dev.sh setup          fetch and make what every other command needs, which then run offline
+#   ./dev.sh asan | clang | clang-asan | shared | apicheck
+#                           the suite under the sanitizers, by clang, with Lua as a shared
+#                           library, or against a Lua built with its API checks
+#   ./dev.sh memcheck       the unit tests and the programs' tests under valgrind
+#   ./dev.sh bench [--record]  instruction counts and peak memory against their budgets
+#   ./dev.sh test-arch ARCH     the suite for another Linux architecture of cmake/platforms.txt
+#   ./dev.sh test-windows [TARGET]  the suite for a Windows target of it, under Wine
 #   ./dev.sh list test-arch|test-windows  what each of the two takes, one a line
-#   ./dev.sh vectors   remake tests/conversion_vectors.txt from the 32-bit x86 library
-#   ./dev.sh package   the source package and this machine's Debian packages built
-#                      from it, into dist/, checked by lintian
-#   ./dev.sh release   empties dist/ and makes the release there: the source package,
-#                      the .debs built from it for each Linux architecture, a zip for
-#                      each Windows target, SHA256SUMS
-#   ./dev.sh release-test [PART...]  uses each file in dist/ the way its user gets it
-#                      (PART: hardening, autopkgtest, piuparts, zips, source; all by
-#                      default)
-#   ./dev.sh reproduce makes the release again under Debian's reprotest, and compares
-#   ./dev.sh lint      clang-format, clang-tidy, shellcheck and the man pages, all clean,
-#                      and the exercises' check
-#   ./dev.sh docs [--prove|--ran]  remake what the docs show of the suite's tables of
-#                      cases and numbers (--prove: remake nothing, but change each
-#                      numeral of the docs in turn, and the docs test must fail;
-#                      --ran: every test the docs name passed, unskipped, in
-#                      the last run of one build folder)
-#   ./dev.sh exercises [PATCH...]  each patch of docs/exercises/ (or those named)
-#                      in a scratch copy: the tests that fail must be those
-#                      docs/exercises.md names
-#   ./dev.sh prove-checks [--all]  plants the faults that the release's checks exist
-#                      for, and each must fail (--all: those that build packages too)
+#   ./dev.sh vectors        remake tests/conversion_vectors.txt from the 32-bit x86 library
+#   ./dev.sh package        the source package and this machine's .debs, into dist/
+#   ./dev.sh release        the release in dist/: source package, .debs, zips, SHA256SUMS
+#   ./dev.sh release-test [PART...]  each file in dist/ used the way its user gets it
+#   ./dev.sh reproduce      the release made again under reprotest, and compared
+#   ./dev.sh lint           formatter, clang-tidy, shellcheck, man pages, facts, exercises
+#   ./dev.sh docs [--prove|--ran]  remake the docs' tables (--prove: each numeral changed
+#                           must fail the docs test; --ran: each test they name ran)
+#   ./dev.sh exercises [PATCH...]  each patch of docs/exercises/ fails the tests it names
+#   ./dev.sh prove-checks [--all]  the plants of dev/plants, each a fault a check must catch
 set -euo pipefail
-cd "$(dirname "$0")"
-# The processors that builds and tests use.
+cd "$(dirname "${BASH_SOURCE[0]}")"
 jobs=$(nproc)
-# The build machine's Debian architecture; empty where there is no dpkg.
-build_arch=
-if command -v dpkg >/dev/null; then build_arch=$(dpkg --print-architecture); fi
+build_arch=$(dpkg --print-architecture)
 
-# The packages of each command, named once: each command installs what it
-# needs of them, and setup all of them. Those of another architecture or
-# Windows target follow from cmake/platforms.txt (dev/cross.sh, dev/windows.sh).
-packages=(g++ cmake make pkg-config liblua5.1-0-dev lua5.1 libgtest-dev valgrind strace dpkg-dev)
-# libclang-rt-dev: the sanitizer runtime of the distribution's default
-# clang, by the name that Debian 12 and 13 both give it
+# What the commands need beside debian/control's build dependencies, which
+# install_packages installs first: each list named once. Those of another
+# architecture or Windows target follow from cmake/platforms.txt.
+packages=(valgrind)
+# libclang-rt-dev: the sanitizer runtime of the distribution's default clang
 clang_packages=(clang libclang-rt-dev)
 lint_packages=(git clang-format clang-tidy shellcheck groff-base)
 bench_packages=(time gnuplot-nox)
-release_packages=(file lintian blhc devscripts dctrl-tools dpkg-dev sbuild mmdebstrap uidmap arch-test zip unzip
+plant_packages=(bats bats-assert)
+release_packages=(file lintian blhc devscripts dctrl-tools sbuild mmdebstrap uidmap arch-test zip unzip
   gnupg git autopkgtest piuparts qemu-user-static)
 reproduce_packages=(reprotest disorderfs faketime diffoscope-minimal git rsync)
 
-# Commands to run when dev.sh ends, however it ends, such as removing a
-# temporary folder.
+# Commands to run when dev.sh ends, however it ends.
 at_exit=()
 run_at_exit() {
   local command
@@ -70,20 +47,17 @@ run_at_exit() {
 trap run_at_exit EXIT
 
 # temp_dir NAME [STEM]: a new temporary folder into the variable NAME,
-# removed when dev.sh ends if it is still there: STEM.XXXXXX where STEM is
-# given (a folder of /var/tmp, for one that an unshared root must enter),
-# mktemp's default otherwise.
+# removed when dev.sh ends: STEM.XXXXXX where STEM is given (a folder of
+# /var/tmp, for one that an unshared root must enter), mktemp's otherwise.
 temp_dir() {
-  # A name of its own: the caller's NAME may be any other, dir included.
   local temp_dir_made
   if [ $# -gt 1 ]; then temp_dir_made=$(mktemp -d "$2.XXXXXX"); else temp_dir_made=$(mktemp -d); fi || exit 1
   at_exit+=("rm -rf $(printf %q "$temp_dir_made")")
   printf -v "$1" %s "$temp_dir_made"
 }
 
-# as_root COMMAND...: runs it as root: as it is where dev.sh runs as root,
-# through sudo otherwise, which must not ask for a password; fails with one
-# line where there is neither.
+# as_root COMMAND...: as it is where dev.sh runs as root, through sudo
+# otherwise, which must not ask for a password.
 as_root() {
   local uid
   uid=$(id -u) || exit 1
@@ -105,31 +79,32 @@ apt_get() {
 # missing_packages PACKAGE[:ARCH]...: into the array missing, those not
 # installed; without an architecture, the build machine's (or all) is meant.
 missing_packages() {
-  local p status native=$build_arch
+  local p status
   missing=()
   for p in "$@"; do
     status=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "$p" 2>/dev/null) || status=
     case $p in
       *:*) grep -x "$p install ok installed" <<<"$status" >/dev/null || missing+=("$p") ;;
-      *) grep -x -e "$p:$native install ok installed" -e "$p:all install ok installed" \
+      *) grep -x -e "$p:$build_arch install ok installed" -e "$p:all install ok installed" \
         <<<"$status" >/dev/null || missing+=("$p") ;;
     esac
   done
 }
 
+# install_packages PACKAGE...: debian/control's build dependencies, where
+# dpkg-checkbuilddeps finds them unmet (once a run), then those of the
+# packages that are missing.
 install_packages() {
   local missing
-  if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
-    for tool in g++ cmake pkg-config lua5.1 luac5.1; do
-      command -v "$tool" >/dev/null && continue
-      echo "dev.sh: no apt-get here; install these yourself, then run again:" >&2
-      echo "  a C++17 compiler, CMake 3.25+, pkg-config, Lua 5.1 (library, headers," >&2
-      echo "  lua5.1 and luac5.1) and GoogleTest" >&2
-      exit 1
-    done
-    return 0
+  if [ -z "${build_deps_met:-}" ]; then
+    missing_packages dpkg-dev
+    [ ${#missing[@]} -eq 0 ] || apt_get install -y -q --no-install-recommends dpkg-dev
+    if ! dpkg-checkbuilddeps debian/control; then
+      echo "dev.sh: installing debian/control's build dependencies" >&2
+      apt_get build-dep -y -q --no-install-recommends "$PWD"
+    fi
+    build_deps_met=yes
   fi
-  local missing
   missing_packages "$@"
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "dev.sh: installing ${missing[*]}" >&2
@@ -137,10 +112,10 @@ install_packages() {
   apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# apt-get with lists and a cache of its own under $1, made from the
-# machine's own sources as entries of type $2 (deb, or deb-src for source
-# packages): it fetches packages of other architectures, or sources,
-# without touching the machine's apt state.
+# private_apt DIR TYPE ARGS...: apt-get with lists and a cache of its own
+# under DIR, from the machine's sources as entries of TYPE (deb, or deb-src),
+# for packages of other architectures, or sources, without touching the
+# machine's apt state.
 private_apt() {
   local dir=$1 type=$2 f
   shift 2
@@ -155,25 +130,21 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
-# setup_place KIND [NAME]: the place of KIND in cmake/setup.txt, where
-# set-up fetches and makes what builds need, for NAME, an architecture or a
-# Windows target; fails where there is no such kind.
+# setup_place KIND [NAME]: the place of KIND in cmake/setup.txt, as
+# cmake/setup.cmake, its one reader, gives it, for NAME (an architecture or
+# a Windows target).
 setup_place() {
-  awk -v kind="$1" -v name="${2:-}" -v top="$PWD" '
-    $1 == kind && NF == 2 { gsub(/NAME/, name, $2); print top "/" $2; found = 1 }
-    END { exit !found }' cmake/setup.txt ||
+  cmake -DKIND="$1" -DNAME="${2:-}" -P cmake/setup.cmake 2>/dev/null ||
     { echo "dev.sh: cmake/setup.txt names no place of the kind '$1'" >&2; return 1; }
 }
 setup=$(setup_place top) || exit 1
 
-# lua_source: Debian's own source package of Lua 5.1 (5.1.5 with Debian's
-# patches), fetched and unpacked into setup/lua-source once; sets
-# lua_source_dir to its folder.
+# lua_source: Debian's source package of Lua 5.1 (5.1.5 with its patches),
+# unpacked into setup/lua-source once; its folder into lua_source_dir.
 lua_source() {
   local top
   top=$(setup_place lua-source) || exit 1
   if [ ! -e "$top/.unpacked" ]; then
-    install_packages dpkg-dev
     rm -rf "$top"
     mkdir -p "$top/source"
     private_apt "$top/apt" deb-src update >/dev/null
@@ -184,25 +155,23 @@ lua_source() {
   lua_source_dir=${lua_source_dir%/}
 }
 
-# lua_from_source DEST CC AR [CFLAGS...]: Lua 5.1's library, all of src/ but
-# the stand-alone interpreter and compiler, built once from that source
-# package into DEST/lib/liblua5.1.a, its headers into DEST/include.
+# lua_from_source DEST CC AR [CFLAGS...]: Lua 5.1's library (src/ but the
+# interpreter and compiler) built once into DEST/lib, its headers into
+# DEST/include.
 lua_from_source() {
-  local dest=$1 cc=$2 ar=$3
+  local dest=$1 cc=$2 ar=$3 obj sources
   shift 3
   [ -e "$dest/lib/liblua5.1.a" ] && return 0
   lua_source
-  local src=$lua_source_dir obj sources
   temp_dir obj
   mkdir -p "$dest/lib" "$dest/include"
-  sources=$(find "$src/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c) || exit 1
+  sources=$(find "$lua_source_dir/src" -name '*.c' ! -name lua.c ! -name luac.c ! -name print.c) || exit 1
   mapfile -t sources <<<"$sources"
-  [ -n "${sources[0]}" ] || { echo "dev.sh: no C source in $src/src" >&2; exit 1; }
+  [ -n "${sources[0]}" ] || { echo "dev.sh: no C source in $lua_source_dir/src" >&2; exit 1; }
   (cd "$obj" && "$cc" "$@" -c "${sources[@]}")
   "$ar" rcs "$dest/lib/liblua5.1.a.new" "$obj"/*.o
-  cp "$src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$src/etc/lua.hpp" "$dest/include/"
+  cp "$lua_source_dir"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$lua_source_dir/etc/lua.hpp" "$dest/include/"
   mv "$dest/lib/liblua5.1.a.new" "$dest/lib/liblua5.1.a"
-  rm -rf "$obj"
 }
 
 # table [-DKEY=KEY] KIND: what cmake/platforms.cmake, the table's one
@@ -221,10 +190,8 @@ table() {
   [ -z "$out" ] || printf '%s\n' "$out"
 }
 
-# platform KIND KEY PREFIX: the row of cmake/platforms.txt of the KIND
-# platform KEY, each column into the variable PREFIX_NAME, NAME being what
-# the kind's heading line calls it; fails where there is no such row, and
-# exits where the table is wrong.
+# platform KIND KEY PREFIX: each column of KEY's row into PREFIX_NAME;
+# fails where there is no such row.
 platform() {
   local fields name value
   fields=$(table -DKEY="$2" "$1") || exit 1
@@ -232,15 +199,78 @@ platform() {
   while IFS=$'\t' read -r name value; do printf -v "$3_$name" %s "$value"; done <<<"$fields"
 }
 
-# platforms KIND: the keys of every KIND platform, one a line; exits where
-# the table is wrong.
+# platforms KIND: the keys of every KIND platform, one a line.
 platforms() {
   table "$1" || exit 1
 }
 
+# machine_codename: the build machine's Debian release, from /etc/os-release.
+machine_codename() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}") || exit 1
+  [ -n "$codename" ] || { echo "dev.sh: /etc/os-release gives no VERSION_CODENAME" >&2; exit 1; }
+  echo "$codename"
+}
+
+werror=()
+[ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
+
+# hardening_flags: into the array hardening, the cmake options that build
+# as Debian builds its packages: one dpkg-buildflags under hardening=+all,
+# the preprocessor's flags joined to the compiler's, as debhelper's cmake
+# build system joins them.
+hardening_flags() {
+  local exported flags
+  if ! exported=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh) ||
+    ! flags=$(eval "$exported" && printf '%s\n' "$CPPFLAGS $CXXFLAGS" "$LDFLAGS"); then
+    echo "dev.sh: dpkg-buildflags gives no flags" >&2
+    exit 1
+  fi
+  mapfile -t hardening <<<"$flags"
+  hardening=("-DCMAKE_CXX_FLAGS=${hardening[0]}" "-DCMAKE_EXE_LINKER_FLAGS=${hardening[1]}")
+}
+
+# configure PRESET [CMAKE_OPTIONS...]: the preset's build folder, which
+# build_dir then names.
+configure() {
+  local preset=$1 out
+  shift
+  out=$(cmake --preset "$preset" "${werror[@]}" "$@")
+  build_dir=$(sed -n 's/^-- Build files have been written to: //p' <<<"$out")
+}
+
+# build PRESET [CMAKE_OPTIONS...]: configured and built.
+build() {
+  configure "$@"
+  cmake --build "$build_dir" -j "$jobs"
+}
+
+# run_tests [CTEST_OPTIONS...]: the tests of the last build, of which there
+# must be one; then each that skipped, with the reason its output gives,
+# and a failure where every test skipped. A skip is GoogleTest's "Skipped"
+# line, which a skip in a global set-up prints too, though it then counts
+# the test as passed, or ctest's.
+run_tests() {
+  ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  awk -v dir="$build_dir" '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; ran++; why = ""; skip = 0 }
+    /: Skipped$/ { skip = reason = 1; next }
+    reason && /^\[/ { reason = 0 }
+    reason { why = why (why == "" ? "" : " ") $0 }
+    /^Skip regular expression found/ { skip = 1 }
+    /^".*" end time: / && skip {
+      skipped++
+      print "tests: skipped: " name ": " (why == "" ? "(its output gives no reason)" : why)
+    }
+    END {
+      printf "tests: %d of the %d tests in %s ran, %d skipped\n", ran - skipped, ran, dir, skipped
+      if (ran == skipped) { print "tests: every test skipped: the run proves nothing" > "/dev/stderr"; exit 1 }
+    }' "$build_dir/Testing/Temporary/LastTest.log"
+}
+
 # memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.
 memcheck() {
-  local dir=$1 wrapper
+  local dir=$1 wrapper build_dir=$1
   local memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite
     --errors-for-leak-kinds=definite)
   # valgrind computes x87 arithmetic in double precision, and both oracles
@@ -248,45 +278,14 @@ memcheck() {
   # conversion goes through the x87 unit.
   "${memcheck[@]}" "$dir/tests/unit_tests" --gtest_brief=1 \
     --gtest_filter=-*ExtendedPrecisionOracle*:*AgreesWithTheLibraryOn32BitX86
-  # Each program started by the black-box tests runs under valgrind; an
-  # error or a definite leak changes its status and stderr, failing the case.
-  # The wrapper's words are a CMake list, separated by semicolons.
+  # Each program the black-box tests start runs under valgrind, whose words
+  # are a CMake list; an error or a definite leak fails the case.
   wrapper=$(IFS=';' && echo "${memcheck[*]}")
-  HOST_TEST_WRAPPER=$wrapper ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L programs
+  HOST_TEST_WRAPPER=$wrapper run_tests -L programs
 }
 
-# The other toolchains' setup: Linux architectures, and Windows; the release.
-source dev/cross.sh
-source dev/windows.sh
-source dev/release.sh
-source dev/prove.sh
-source dev/exercises.sh
-
-werror=()
-[ "${CI:-}" = true ] && werror=(-DHOST_WERROR=ON)
-
-# hardening_flags [ARCH]: into the array hardening, the cmake options that
-# build the programs with the flags Debian builds its packages with on ARCH
-# (the build machine's by default): dpkg-buildflags under hardening=+all,
-# the preprocessor's flags with the compiler's, as debhelper hands them to
-# CMake. Without dpkg-buildflags, none.
-# shellcheck disable=SC2120  # ARCH is optional, and every caller now leaves it out
-hardening_flags() {
-  hardening=()
-  command -v dpkg-buildflags >/dev/null || return 0
-  local arch=${1:-} cppflags cxxflags ldflags
-  [ -n "$arch" ] || arch=$build_arch
-  local flags=(env DEB_HOST_ARCH="$arch" DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
-  if ! cppflags=$("${flags[@]}" CPPFLAGS) || ! cxxflags=$("${flags[@]}" CXXFLAGS) ||
-    ! ldflags=$("${flags[@]}" LDFLAGS); then
-    echo "dev.sh: dpkg-buildflags gives no flags for $arch" >&2
-    exit 1
-  fi
-  hardening=("-DCMAKE_CXX_FLAGS=$cppflags $cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags")
-}
-
-# Lua built with its API checks: every call of the library's C API
-# asserts that its stack and indices are valid.
+# setup_apicheck: Lua built with its API checks, which assert that every
+# call's stack and indices are valid.
 setup_apicheck() {
   install_packages "${packages[@]}"
   local place
@@ -294,15 +293,13 @@ setup_apicheck() {
   lua_from_source "$place" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
 }
 
-# Everything that any command fetches: the packages of every stage, Lua's
-# source and its builds, each architecture's and each Windows target's
-# libraries, and the roots the release is built and tested in.
+# setup_all: what any command fetches: every list's packages, Lua's source
+# and builds, each platform's libraries, the release's roots.
 setup_all() {
-  local arch target
-  install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" \
-    "${bench_packages[@]}" "${release_packages[@]}" "${reproduce_packages[@]}"
+  local arch target archs targets list
+  install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" "${bench_packages[@]}" \
+    "${plant_packages[@]}" "${release_packages[@]}" "${reproduce_packages[@]}"
   setup_apicheck
-  local archs targets list
   list=$(cross_archs) || exit 1
   mapfile -t archs <<<"$list"
   list=$(platforms windows) || exit 1
@@ -316,28 +313,62 @@ setup_all() {
   echo "setup: done; every other command now runs offline"
 }
 
-# configure PRESET [CMAKE_OPTIONS...]: configures the preset's build folder,
-# which build_dir then names.
-configure() {
-  local preset=$1 out
-  shift
-  out=$(cmake --preset "$preset" "${werror[@]}" "$@")
-  build_dir=$(sed -n 's/^-- Build files have been written to: //p' <<<"$out")
+# lint_shell: every tracked script, sourced file and plant, by the shell's
+# checker, with its check of statuses that a pipeline or a substitution masks.
+lint_shell() {
+  local list files
+  list=$(git ls-files -- '*.sh' '*.bash' '*.bats' .ci/run) || exit 1
+  mapfile -t files <<<"$list"
+  shellcheck -x -o check-extra-masked-returns "${files[@]}"
 }
 
-# build PRESET [CMAKE_OPTIONS...]: configures and builds it.
-build() {
-  configure "$@"
-  cmake --build "$build_dir" -j "$jobs"
+# lint_man: the man pages as CMake built them, with no warning from groff.
+lint_man() {
+  local page warnings pages=0
+  for page in build/man/*.1; do
+    [ -e "$page" ] || continue
+    warnings=$(groff -ww -z -man "$page" 2>&1) || warnings="groff fails on $page: $warnings"
+    [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+    pages=$((pages + 1))
+  done
+  [ "$pages" -gt 0 ] || { echo "lint: no man page to check" >&2; exit 1; }
 }
 
-# run_tests: the tests of the last build.
-run_tests() {
-  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# lint_code: clang-format and clang-tidy on the tracked C++ sources.
+lint_code() {
+  local list sources units=() source tidy status=0
+  list=$(git ls-files '*.cpp' '*.h') || exit 1
+  mapfile -t sources <<<"$list"
+  for source in "${sources[@]}"; do
+    case $source in *.cpp) units+=("$source") ;; esac
+  done
+  [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
+  configure default # compile_commands.json for clang-tidy
+  clang-format --dry-run -Werror "${sources[@]}"
+  # g++ needs no -std flag for C++17, so the compile commands carry none.
+  temp_dir tidy
+  printf '%s\n' "${units[@]}" >"$tidy/units"
+  xargs -P "$jobs" -n 4 clang-tidy -p "$build_dir" --quiet --extra-arg=-std=c++17 <"$tidy/units" \
+    2>"$tidy/stderr" || status=$?
+  grep -v "warnings generated" "$tidy/stderr" >&2 || true
+  [ "$status" -eq 0 ] || { echo "lint: clang-tidy finds faults, or cannot check" >&2; exit 1; }
 }
 
-# The commands that make or use the release read its platforms first.
-case "${1:-}" in setup | package | release | release-test | reproduce | prove-checks) release_platforms ;; esac
+# Sourced (by the plants' call), dev.sh gives its functions and runs nothing.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
+# Each command sources the files whose functions it uses; those that make
+# or use the release read its platforms first.
+case "${1:-}" in
+  test-arch | list | vectors) source dev/cross.sh ;;
+  test-windows) source dev/windows.sh ;;
+  exercises) source dev/exercises.sh ;;
+  # release.sh: lint's check of the facts that other files repeat of debian/changelog
+  lint) source dev/exercises.sh; source dev/release.sh ;;
+  setup | package | release | release-test | reproduce)
+    source dev/cross.sh; source dev/windows.sh; source dev/release.sh; release_platforms
+    ;;
+esac
 
 case "${1:-}" in
   demo)
@@ -358,23 +389,15 @@ case "${1:-}" in
     build default "${hardening[@]}"
     run_tests
     ;;
-  asan | shared)
-    install_packages "${packages[@]}"
-    build "$1"
-    run_tests
-    ;;
-  clang | clang-asan)
-    install_packages "${packages[@]}" "${clang_packages[@]}"
+  asan | shared | clang | clang-asan | apicheck)
+    extra=()
+    case $1 in clang*) extra=("${clang_packages[@]}") ;; apicheck) setup_apicheck ;; esac
+    install_packages "${packages[@]}" "${extra[@]}"
     build "$1"
     run_tests
     ;;
   setup)
     setup_all
-    ;;
-  apicheck)
-    setup_apicheck
-    build apicheck
-    run_tests
     ;;
   memcheck)
     install_packages "${packages[@]}"
@@ -430,23 +453,7 @@ case "${1:-}" in
     ;;
   lint)
     install_packages "${packages[@]}" "${lint_packages[@]}"
-    list=$(git ls-files '*.cpp' '*.h')
-    mapfile -t sources <<<"$list"
-    units=()
-    for source in "${sources[@]}"; do
-      case $source in *.cpp) units+=("$source") ;; esac
-    done
-    [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
-    configure default  # compile_commands.json for clang-tidy
-    clang-format --dry-run -Werror "${sources[@]}"
-    # g++ needs no -std flag for C++17, so the compile commands carry none.
-    tidy=; temp_dir tidy
-    printf '%s\n' "${units[@]}" >"$tidy/units"
-    status=0
-    xargs -P "$jobs" -n 4 clang-tidy -p "$build_dir" --quiet --extra-arg=-std=c++17 <"$tidy/units" \
-      2>"$tidy/stderr" || status=$?
-    grep -v "warnings generated" "$tidy/stderr" >&2 || true
-    [ "$status" -eq 0 ] || { echo "lint: clang-tidy finds faults, or cannot check" >&2; exit 1; }
+    lint_code
     lint_shell
     lint_man
     release_facts
@@ -454,7 +461,17 @@ case "${1:-}" in
     check_exercises
     echo "lint: clean"
     ;;
-  prove-checks) prove_checks "${@:2}" ;;
+  prove-checks)
+    case "${*:2}" in
+      '') plants=(dev/plants) ;;
+      --all) plants=(dev/plants dev/plants/full) ;;
+      *) echo "usage: ./dev.sh prove-checks [--all]" >&2; exit 2 ;;
+    esac
+    install_packages "${packages[@]}" "${clang_packages[@]}" "${lint_packages[@]}" "${bench_packages[@]}" \
+      "${plant_packages[@]}"
+    git rev-parse --verify -q HEAD >/dev/null || { echo "prove-checks: the tree is no git clone" >&2; exit 1; }
+    bats "${plants[@]}"
+    ;;
   exercises)
     install_packages "${packages[@]}"
     check_exercises "${@:2}"

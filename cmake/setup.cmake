@@ -12,3 +12,10 @@ function(host_setup kind name out)
   get_filename_component(place ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../${place} ABSOLUTE)
   set(${out} ${place} PARENT_SCOPE)
 endfunction()
+
+# As a script, it prints the place, for the shell:
+#   cmake -DKIND=sysroot -DNAME=armel -P cmake/setup.cmake
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  host_setup("${KIND}" "${NAME}" place)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${place}" COMMAND_ERROR_IS_FATAL ANY)
+endif()

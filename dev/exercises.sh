@@ -1,9 +1,8 @@
-# shellcheck shell=bash disable=SC2154
+# shellcheck shell=bash
 # The learner's checks, sourced by dev.sh: the README stays short, and each
 # patch of docs/exercises/, applied to a scratch copy of the tree, makes
 # exactly the tests fail that docs/exercises.md names for it, while the
-# page's command for one test runs one. They use temp_dir and jobs from
-# dev.sh.
+# page's command for one test runs one.
 
 # The most words the README may hold outside its code blocks.
 readme_most_words=1500
@@ -85,13 +84,14 @@ check_exercise() {
   tar -xf "$top/tree.tar" -C "$tree" || return 1
   (cd "$tree" && git apply "$file") ||
     { echo "exercises: $patch does not apply to the tree" >&2; return 1; }
+  # shellcheck disable=SC2154  # jobs is dev.sh's
   if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$tree/build" -j "$jobs"; } >"$top/$patch.log" 2>&1; then
     tail -n 20 "$top/$patch.log" >&2
     echo "exercises: $patch: the patched tree does not build" >&2
     return 1
   fi
-  ctest --test-dir "$tree/build" -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
+  ctest --test-dir "$tree/build" --no-tests=error -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
   # "N:NAME", and for a parameterized test "  # GetParam() = ..." after it
   failed=$tree/build/Testing/Temporary/LastTestsFailed.log
   [ "$status" -eq 0 ] || [ -s "$failed" ] || {

@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 for log in "${logs[@]}"; do
   awk '
     / Test: / { name = $3; skipped = 0 }
-    /^\[  SKIPPED \]/ { skipped = 1 }
+    /^\[  SKIPPED \]/ || /: Skipped$/ { skipped = 1 }
     /^Test Pass Reason:/ { skipped = 1 }
     /^Test Passed\./ { if (!skipped) print name }
   ' "$log"

@@ -1,10 +1,7 @@
-# shellcheck shell=bash disable=SC2154
+# shellcheck shell=bash
 # The programs for a Windows target of cmake/platforms.txt, sourced by
 # dev.sh: built with Debian's MinGW-w64 cross compiler, and tested under
 # Wine.
-# It uses packages, install_packages, as_root, apt_get, temp_dir, at_exit,
-# platform, platforms, setup_place, lua_from_source (and the lua_source_dir
-# it sets), build and run_tests from dev.sh.
 
 # windows_target TARGET: fails unless TARGET is a Windows target of
 # cmake/platforms.txt; sets each column of its row as w_NAME (w_triplet,
@@ -20,6 +17,7 @@ windows_target() {
   fi
   # Debian names the compiler's package after the triplet's processor,
   # with hyphens for its underscores.
+  # shellcheck disable=SC2154  # w_ are the row's columns, which platform sets
   local compiler=g++-mingw-w64-${w_triplet%%-*}-posix
   w_packages=("${compiler//_/-}" "$w_wine:$w_wine_arch" wine)
   w_setup=$(setup_place windows "$1") || exit 1
@@ -46,6 +44,7 @@ windows_deps() {
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
 # sources, for the precompiled chunks. Wine's package may be of another
 # architecture, which dpkg is then told of.
+# shellcheck disable=SC2154  # w_ are the row's columns, which platform sets
 windows_lua() {
   local foreign
   foreign=$(dpkg --print-foreign-architectures) || exit 1
@@ -74,6 +73,7 @@ windows_gtest() {
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
       -DHOST_WINDOWS="$HOST_WINDOWS" -DBUILD_GMOCK=OFF \
       -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
+    # shellcheck disable=SC2154  # dev.sh's
     cmake --build "$work" -j "$jobs" >/dev/null
     cmake --install "$work" >/dev/null
     rm -rf "$work"
@@ -85,6 +85,7 @@ windows_gtest() {
 # started before the tests and stopped after them, so that no test's pipes
 # are inherited by Wine's background services; then wineboot makes the
 # prefix, or brings it up to date, with Wine's own messages in a log.
+# shellcheck disable=SC2154  # w_loader is the row's column, which platform sets
 wine_tests() {
   local wine_env status=0
   wine_env "$build_dir/wine"
