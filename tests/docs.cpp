@@ -505,6 +505,7 @@ std::vector<Values> cases_values(const std::string &tree) {
   const std::string exit0 =
       first_match(read_file(tree + "/tests/lost_output_test.cpp"), "os\\.exit\\(([0-9]+)\\)");
   const int int_bits = std::numeric_limits<int>::digits + 1;
+  const std::string saturated = std::to_string((1LL << (int_bits - 1)) - 1);
   const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
   const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
   const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
@@ -535,9 +536,8 @@ std::vector<Values> cases_values(const std::string &tree) {
              {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
       {f,
        "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)",
-       {platforms_where([int_bits](const PlatformRow &row) {
-         return row.two_to_31 == std::to_string((1LL << (int_bits - 1)) - 1);
-       })}},
+       {platforms_where(
+           [&saturated](const PlatformRow &row) { return row.two_to_31 == saturated; })}},
       {f, "`SIGBUS`\\s+on\\s+([^)]*)\\)", {bus_platforms()}},
       phrase(f, "like source. Lua {#} refuses", {std::string(LUA_VERSION).substr(4)}),
       phrase("docs/development.md", "which turns lost output into status {#} |", {lost}),
