@@ -4,8 +4,13 @@
 
 #include "frame.h"
 
-/* With no arguments the average is 0/0: IEEE arithmetic makes it a NaN. */
-static_assert(std::numeric_limits<lua_Number>::is_iec559,
+/*
+** With no arguments the average is 0/0: IEEE arithmetic (IEC 60559, which
+** is_iec559 says the type follows) defines it as the default NaN, whose
+** sign is the machine's and shows in print as nan or -nan. C++ alone
+** leaves a division by zero undefined; a NaN made in code would carry one
+** sign on every machine and change what print shows on some.
+*/static_assert(std::numeric_limits<lua_Number>::is_iec559,
               "average relies on IEEE doubles");
 
 int average(lua_State *state) {

@@ -178,9 +178,11 @@ TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
                                   << " says its library must round (25.4998 gives "
                                   << lib.to_integer(25.4998) << ", 24.5 gives "
                                   << lib.to_integer(24.5) << ")";
-    GTEST_SKIP() << "this library's lua_tointeger does not round the 32-bit x86 way "
-                    "(25.4998 gives "
-                 << lib.to_integer(25.4998) << "); the vectors test covers it";
+    // Then it casts, which truncates toward zero.
+    EXPECT_EQ(lib.to_integer(25.9), 25);
+    EXPECT_EQ(lib.to_integer(-25.9), -25);
+    EXPECT_EQ(lib.to_integer(-2.5), -2);
+    return;
   }
   expect_agrees_on_hard_doubles(kHardDoublesCompared,
                                 [&lib](double x) { return static_cast<int>(lib.to_integer(x)); });

@@ -54,7 +54,7 @@ class CrashCase : public testing::TestWithParam<Crash> {};
 
 // Whether the library reads 2^31 as the int -2^31, as luaL_optint does
 // where lua_Integer is wider than int and on 32-bit x86; where lua_Integer
-// is 32 bits wide, the conversion of 2^31 to it is undefined, and it
+// is 32 bits wide and the conversion a cast, it is undefined for 2^31, and it
 // saturates to INT_MAX (Library.TwoToThe31AsAnInteger, and the column
 // two_to_31 of cmake/platforms.txt), so that unpack's range is empty.
 // select reads its index the same way.

@@ -535,7 +535,8 @@ std::vector<Values> cases_values(const std::string &tree) {
       phrase(f, "reads {#} as the `int` −{#}, as it does",
              {"2^" + str(int_bits - 1), "2^" + str(int_bits - 1)}),
       {f,
-       "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)",
+       "wherever\\s+`lua_Integer`\\s+is\\s+no\\s+wider\\s+than\\s+`int`\\s+and\\s+the\\s+"
+       "conversion\\s+is\\s+a\\s+cast\\s+\\(([^)]*)\\)",
        {platforms_where(
            [&saturated](const PlatformRow &row) { return row.two_to_31 == saturated; })}},
       {f, "`SIGBUS`\\s+on\\s+([^)]*)\\)", {bus_platforms()}},
@@ -924,7 +925,8 @@ std::vector<Values> library_values() {
       phrase(f, "reason `lua_checkstack` returns {#}: in the host's", {str(probed().refused)}),
       {f, "wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31))}},
       {f, "On\\s+32-bit\\s+x86\\s+\\(([^)]*)\\)", {platforms_giving(wide(-two31))}},
-      {f, "no\\s+wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31 - 1))}},
+      {f, "no\\s+wider\\s+than\\s+`int`\\s+and\\s+the\\s+conversion\\s+is\\s+a\\s+cast\\s+\\(([^)]*)\\)",
+       {platforms_giving(wide(two31 - 1))}},
   };
 }
 
