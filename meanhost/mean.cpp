@@ -10,7 +10,8 @@
 ** sign is the machine's and shows in print as nan or -nan. C++ alone
 ** leaves a division by zero undefined; a NaN made in code would carry one
 ** sign on every machine and change what print shows on some.
-*/static_assert(std::numeric_limits<lua_Number>::is_iec559,
+*/
+static_assert(std::numeric_limits<lua_Number>::is_iec559,
               "average relies on IEEE doubles");
 
 int average(lua_State *state) {

@@ -925,7 +925,9 @@ std::vector<Values> library_values() {
       phrase(f, "reason `lua_checkstack` returns {#}: in the host's", {str(probed().refused)}),
       {f, "wider\\s+than\\s+`int`\\s+\\(([^)]*)\\)", {platforms_giving(wide(two31))}},
       {f, "On\\s+32-bit\\s+x86\\s+\\(([^)]*)\\)", {platforms_giving(wide(-two31))}},
-      {f, "no\\s+wider\\s+than\\s+`int`\\s+and\\s+the\\s+conversion\\s+is\\s+a\\s+cast\\s+\\(([^)]*)\\)",
+      {f,
+       "no\\s+wider\\s+than\\s+`int`\\s+and\\s+the\\s+"
+       "conversion\\s+is\\s+a\\s+cast\\s+\\(([^)]*)\\)",
        {platforms_giving(wide(two31 - 1))}},
   };
 }
