@@ -258,7 +258,15 @@ memcheck() {
 # The other toolchains' setup: Linux architectures, and Windows; the release.
 source dev/cross.sh
 source dev/windows.sh
-source dev/release.sh
+source dev/roots.sh
+# What the release's commands use, sourced for those alone.
+case "${1:-}" in
+  package | release) source dev/changelog.sh && source dev/release.sh ;;
+  release-test) source dev/changelog.sh && source dev/release-test.sh ;;
+  reproduce) source dev/reproduce.sh ;;
+  lint) source dev/changelog.sh ;;
+  prove-checks) source dev/changelog.sh && source dev/release.sh && source dev/release-test.sh && source dev/reproduce.sh ;;
+esac
 source dev/prove.sh
 source dev/exercises.sh
 
@@ -412,9 +420,8 @@ case "${1:-}" in
     wc -l tests/conversion_vectors.txt
     ;;
   package)
-    install_packages "${packages[@]}" "${release_packages[@]}"
-    setup_roots
     release_environment
+    setup_release
     source_package
     release_deb "$build_arch"
     ;;

@@ -558,7 +558,7 @@ prove_build() {
 # lint_shell: the shell scripts' checker, with its optional check for
 # statuses that a pipeline or a substitution masks.
 lint_shell() {
-  shellcheck -x -o check-extra-masked-returns dev.sh dev/*.sh dev/release/*.sh .ci/run bench/run.sh
+  shellcheck -x -o check-extra-masked-returns dev.sh dev/*.sh .ci/run bench/run.sh
 }
 
 # lint_man: the man pages as CMake built them, with no warning from groff.

@@ -1,10 +1,23 @@
-# shellcheck shell=bash disable=SC2154
-# The clean roots the release builds in, sourced by dev/release.sh: made
-# once by mmdebstrap from the machine's own apt sources, each holding a
-# local package repository of every package it and the builds install, so
-# that sbuild then builds offline; and the testbeds that its packages
-# are tested in. It uses as_root, setup, build_arch, release_archs and
-# temp_dir.
+# shellcheck shell=bash disable=SC2154,SC2034  # globals shared with dev.sh
+# The clean roots the release builds in, sourced by dev.sh: made by
+# mmdebstrap from the machine's own apt sources, as the user who runs it
+# (unshared where that is not root), each holding a local package
+# repository of every package it and the builds install, so that sbuild
+# then builds offline; and the testbeds that its packages are tested in.
+# It uses as_root, setup_place, build_arch, release_archs, temp_dir and
+# runs_here (dev/cross.sh).
+
+# release_platforms: the release's platforms, into the arrays
+# release_archs, the Linux architectures of cmake/platforms.txt that the
+# build machine's suite releases (released_archs, dev/cross.sh, says which
+# it leaves out), and release_windows, every Windows target.
+release_platforms() {
+  local list
+  list=$(released_archs) || exit 1
+  mapfile -t release_archs <<<"$list"
+  list=$(platforms windows) || exit 1
+  mapfile -t release_windows <<<"$list"
+}
 
 roots=$(setup_place roots) || exit 1
 # testbed ARCH: the testbed of ARCH, a tarball of a root.
@@ -85,63 +98,57 @@ subordinate_ids() {
 }
 
 # make_root NAME SECURITY ARCH...: setup/roots/NAME.tar, a buildd root of
-# the machine's suite (with the security suite when SECURITY is yes) with
-# the foreign ARCHs added, and setup/roots/NAME.packages, a local package
-# repository of every package the root holds (fakeroot too, which sbuild
-# adds to every build's dependencies) and of the build dependencies of each
-# ARCH that can be installed in it, which NAME.archs lists. The root holds
-# a copy of that repository at $repository, and its apt reads only that,
-# as a file: source, its lists made here. (Inside the root, since sbuild's
-# unshared root may not enter the folder the tree is in.)
+# the machine's suite (with the security suite when SECURITY is yes) for
+# the ARCHs and its own, holding a local package repository at
+# $repository of every package it holds (fakeroot too, which sbuild adds
+# to every build's dependencies), and of the build dependencies of each
+# ARCH that can be installed in it, which NAME.archs lists; its apt reads
+# that alone.
 make_root() {
-  local name=$1 security=$2 codename work arch own hooks=() reason
+  local name=$1 security=$2 codename work arch hooks=() reason with='' list archs checked
   shift 2
-  own=$build_arch
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
-  mkdir -p "$work/source/debian" "$work/packages"
+  mkdir -p "$work/source/debian" "$work/packages" "$work/archs"
   cp debian/control "$work/source/debian/"
-  local with=
   [ "$security" = yes ] && with=security
   machine_sources "$with" >"$work/sources"
-  hooks+=(--customize-hook="mkdir -p \"\$1/tmp/lua-hosts\"")
-  hooks+=(--customize-hook="copy-in '$work/source/debian' /tmp/lua-hosts")
-  for arch in "$@"; do
-    [ "$arch" = "$own" ] || hooks+=(--customize-hook="chroot \"\$1\" dpkg --add-architecture $arch")
-  done
-  # shellcheck disable=SC2016  # $1 is the hook's: the root's path
-  hooks+=(--customize-hook='chroot "$1" apt-get update -q')
+  list=$*
+  # The architectures this machine runs build with their suite: their
+  # test dependencies too.
+  checked=$(archs_that_run native) || exit 1
+  checked=${checked//$'\n'/ }
+  hooks+=(--customize-hook="copy-in '$work/source' /tmp")
   # Each architecture's build dependencies, and those sbuild adds to them
-  # (the compilers, and for a cross build the target's C and C++ libraries
-  # and, since Debian 13's sbuild, apt-utils for its cross resolver),
-  # downloaded where they can be installed: the probe of what
-  # the mirror serves. A foreign architecture's C library is installed in
-  # the root beside its own, as part of the machine a cross build runs on:
-  # its installation checks the kernel's version, which reprotest varies.
-  hooks+=(--customize-hook="for arch in $*; do
-    if [ \$arch = $own ]; then a=; more='build-essential'; else
-      a=\"-a \$arch\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
+  # (the compilers, lintian for the native build; for a cross build the
+  # target's C and C++ libraries and apt-utils for its cross resolver),
+  # downloaded where they can be installed: the probe of what the mirror
+  # serves. A foreign C library is installed beside the root's own.
+  hooks+=(--customize-hook="for arch in $list; do
+    if [ \$arch = $build_arch ]; then a=; more='build-essential, lintian'; else
+      a=\"-a \$arch -P cross\"; more=\"crossbuild-essential-\$arch:$build_arch, apt-utils:$build_arch, libc-dev:\$arch, libstdc++-dev:\$arch\"
+      case ' $checked ' in *\" \$arch \"*) ;; *) a=\"\$a,nocheck\" ;; esac
     fi
-    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/build-dep-'\$arch 2>&1; } &&
-      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/lua-hosts >>'$work/build-dep-'\$arch 2>&1 &&
-      chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/build-dep-'\$arch 2>&1
-    then echo \$arch >>'$work/archs'; fi; done")
-  hooks+=(--customize-hook="rm -rf \"\$1/tmp/lua-hosts\"")
+    if { [ \$arch = $build_arch ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/log-'\$arch 2>&1; } &&
+      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/source >>'$work/log-'\$arch 2>&1 &&
+      chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/log-'\$arch 2>&1
+    then touch '$work/archs/'\$arch; fi; done")
+  # shellcheck disable=SC2016  # $1 is the hook's: the root's path
+  hooks+=(--customize-hook='rm -rf "$1/tmp/source"')
   repository_hooks "$work"
-  as_root mmdebstrap --variant=buildd --include=fakeroot --skip=essential/unlink,cleanup/apt \
-    "${hooks[@]}" "$codename" "$work/$name.tar" - <"$work/sources" >"$work/log" 2>&1 ||
-    { tail -n 30 "$work/log" >&2; exit 1; }
-  touch "$work/archs"
+  archs=$(printf ',%s' "$@") || exit 1
+  mmdebstrap --variant=buildd --include=fakeroot --architectures="$build_arch${archs//,$build_arch/}" \
+    --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
+    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
-    grep -x "$arch" "$work/archs" >/dev/null && continue
-    reason=$(grep -m 1 '^E:' "$work/build-dep-$arch") || reason="apt gives no reason"
+    [ -e "$work/archs/$arch" ] && continue
+    reason=$(grep -m 1 '^E:' "$work/log-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
-  [ -s "$work/archs" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  list=$(ls "$work/archs") || exit 1
+  [ -n "$list" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
-  rm -rf "$roots/$name.packages"
-  mv "$work/packages" "$roots/$name.packages"
-  mv "$work/archs" "$roots/$name.archs"
+  echo "$list" >"$roots/$name.archs"
   printf '%s\n' "$@" >"$roots/$name.asked"
   mv "$work/$name.tar" "$roots/$name.tar"
   rm -rf "$work"
@@ -153,12 +160,13 @@ make_root() {
 # root's apt reading that alone, as a file: source, its lists made.
 repository_hooks() {
   local work=$1
-  hooks+=(--customize-hook="cp \"\$1\"/var/cache/apt/archives/*.deb '$work/packages/'")
+  hooks+=(--customize-hook="sync-out /var/cache/apt/archives '$work/packages'")
   hooks+=(--customize-hook="chroot \"\$1\" apt-get clean")
   hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
   hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
     echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
-    mkdir -p \"\$1$repository\" && cp '$work/packages'/* \"\$1$repository/\" && chroot \"\$1\" apt-get update -q")
+    mkdir -p \"\$1$repository\" && cp '$work/packages'/*.deb '$work/packages/Packages' \"\$1$repository/\" &&
+    chroot \"\$1\" apt-get update -q")
 }
 
 # made_for FILE LIST ARCH...: succeeds where FILE exists and the file LIST
@@ -200,40 +208,12 @@ root_of() {
   exit 1
 }
 
-# sbuild_deb ARCH DIR: the binary packages of ARCH built by sbuild from the
-# source package in dist/, natively or with --host=ARCH, in a fresh copy of
-# its root, unshared, into DIR; apt neither updates nor upgrades, and reads
-# the root's own repository. The log is DIR/build.log. sbuild works in a
-# folder of its own that its unshared root may enter, whatever folder (or
-# file system) the tree is in.
-sbuild_deb() {
-  local arch=$1 dir=$2 codename host=() work status=0 dsc own version upstream
-  version=$(package_version) || exit 1
-  upstream=$(project_version) || exit 1
-  dsc=lua-hosts_$version.dsc
-  root_of "$arch"
-  codename=$(machine_codename) || exit 1
-  own=$build_arch
-  [ "$arch" = "$own" ] || host=(--host="$arch")
-  temp_dir work /var/tmp/lua-hosts-sbuild
-  chmod 755 "$work"
-  cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
-  # Without libfaketime, which reprotest preloads to vary the time: it
-  # shares its clock through /dev/shm under names of process IDs, which a
-  # process of sbuild's user namespace, mapped onto subordinate IDs, cannot
-  # open, and where the name of its own ID is another's, it exits ("sem_open
-  # failed and recreation attempts failed"). sbuild passes neither variable
-  # to the build, whose root holds no libfaketime: only sbuild's own setup
-  # of the root ran under it.
-  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED \
-    sbuild --chroot-mode=unshare --chroot="$roots/$root.tar" \
-    --dist="$codename" "${host[@]}" --no-apt-update --no-apt-upgrade --no-apt-distupgrade \
-    --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-source-only-changes --nolog \
-    --build-dir="$work" "$dsc" >"$dir/build.log" 2>&1) || status=$?
-  find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.buildinfo' -o -name '*.changes' \) \
-    -exec mv -t "$dir" {} +
-  rm -rf "$work"
-  return "$status"
+# tests_field FIELD: the FIELD of each test of debian/tests/control that
+# has one, as grep-dctrl reads the file, one test a line; fails where none
+# has one.
+tests_field() {
+  grep-dctrl -n -s "$1" -F "$1" -r . debian/tests/control ||
+    { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
 }
 
 # test_deps: the packages that the tests of debian/tests/control depend on,
@@ -265,11 +245,10 @@ archs_that_run() {
 # mirror holds), with the FOREIGN architectures added; its apt reads only
 # a local repository in the root, of what the package's tests (and
 # autopkgtest itself) depend on in ARCH and of the Lua and C++ libraries of
-# each FOREIGN architecture, with what they depend on. autopkgtest tests
-# the package in a fresh copy of it, and piuparts installs and removes it
-# there.
+# each FOREIGN architecture. autopkgtest tests the package in a fresh copy
+# of it, and piuparts installs and removes it there.
 make_testbed() {
-  local arch=$1 work hooks=() foreign wants codename
+  local arch=$1 work hooks=() foreign wants codename made archs=$1
   shift
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
@@ -280,17 +259,14 @@ make_testbed() {
   wants=$(test_deps) || exit 1
   wants="${wants//$'\n'/ } dpkg-dev apt-utils"
   for foreign in "$@"; do
-    hooks+=(--customize-hook="chroot \"\$1\" dpkg --add-architecture $foreign")
+    archs+=,$foreign
     wants+=" liblua5.1-0:$foreign libstdc++6:$foreign"
   done
-  # shellcheck disable=SC2016  # $1 is the hook's: the root's path
-  hooks+=(--customize-hook='chroot "$1" apt-get update -q')
   hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
   repository_hooks "$work"
-  as_root mmdebstrap --variant=minbase --arch="$arch" --skip=essential/unlink,cleanup/apt \
+  mmdebstrap --variant=minbase --architectures="$archs" --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
-  local made
   made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$made"
@@ -302,7 +278,7 @@ make_testbed() {
 # setup_testbeds: a testbed for each architecture that this machine runs,
 # the foreign ones added to the build machine's.
 setup_testbeds() {
-  local arch own list foreign made
+  local arch list foreign made
   list=$(archs_that_run foreign)
   mapfile -t foreign < <(printf '%s' "$list")
   list=$(archs_that_run native)
@@ -314,4 +290,23 @@ setup_testbeds() {
       [ -e "$made" ] || make_testbed "$arch"
     fi
   done
+}
+
+# build_deps: the build dependencies that debian/control declares,
+# installed on this machine by apt where dpkg-checkbuilddeps finds them
+# missing, for release-test's rebuild here.
+build_deps() {
+  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
+  apt_get build-dep -y -q "$PWD" >/dev/null
+}
+
+# setup_release: what the release builds and checks with: Debian's
+# packaging and testing tools, the clean roots it builds in, the testbeds
+# its packages are tested in, and the build dependencies for a rebuild on
+# this machine.
+setup_release() {
+  install_packages "${packages[@]}" "${release_packages[@]}"
+  setup_roots
+  setup_testbeds
+  build_deps
 }

@@ -1,0 +1,91 @@
+# The packages' checks, each proven by its fault: packages built from
+# changed sources, each of which sbuild (the suite in the build, lintian,
+# autopkgtest, piuparts) or the checks around it must fail.
+load ../release
+
+file_setup() { :; }
+
+# package [ARCH]: the source package, and the packages of ARCH (this
+# machine's by default) built from it, of the clone's last commit.
+package() { call eval "release_environment && setup_release && source_package && release_deb ${1:-amd64}"; }
+
+@test "a unit test that fails" {
+  sed -i '0,/EXPECT_EQ(/s/EXPECT_EQ(/EXPECT_NE(/' tests/*_test.cpp
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "tests failed out of"
+  assert_output --partial "dev.sh: the amd64 build failed"
+}
+
+@test "a lintian warning" {
+  printf '\nexecute_after_dh_installman:\n\trm debian/lua-hosts/usr/share/man/man1/meanhost.1.gz\n' >>debian/rules
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "W: lua-hosts: binary-without-manpage"
+  assert_output --partial "Lintian run failed (policy violation)"
+}
+
+@test "an autopkgtest that fails" {
+  sed -i 's/Press enter to exit/Press Enter to exit/' debian/tests/examples
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "examples             FAIL non-zero exit status 1"
+  assert_output --partial "Autopkgtest run failed."
+}
+
+@test "an autopkgtest that skips" {
+  echo "Restrictions: skippable" >>debian/tests/control
+  sed -i 's/^set -eu$/set -eu\nexit 77/' debian/tests/programs
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "dev.sh: autopkgtest of the amd64 package passed 'examples', not 'examples programs'"
+}
+
+@test "a source package without its tests" {
+  git rm -q -r debian/tests
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "dev.sh: autopkgtest of the amd64 package passed '', not 'examples programs'"
+}
+
+@test "a package that leaves a file behind" {
+  printf '#!/bin/sh\nset -e\nmkdir -p /var/lib/lua-hosts-left && touch /var/lib/lua-hosts-left/file\n#DEBHELPER#\n' \
+    >debian/lua-hosts.postinst
+  git add debian/lua-hosts.postinst
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "/var/lib/lua-hosts-left/file"
+  assert_output --partial "Piuparts run failed."
+}
+
+@test "a build without immediate binding" {
+  sed -i 's/hardening=+all/hardening=+all,-bindnow/' debian/rules
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "dev.sh: blhc finds the amd64 build short of Debian's hardening"
+}
+
+@test "a build that fails" {
+  echo "#error planted" >>host/frame.cpp
+  commit_all
+  run package
+  assert_failure
+  assert_output --partial "error: #error planted"
+  assert_output --partial "dev.sh: the amd64 build failed"
+}
+
+@test "no handler registered for a foreign architecture's programs" {
+  sed -i 's|^    cat "$1" >/proc/sys/fs/binfmt_misc/register|    : "$1"|' dev/binfmt.sh
+  commit_all
+  run package arm64
+  assert_failure
+  assert_output --partial "Exec format error"
+  assert_output --partial "Autopkgtest run failed."
+}
