@@ -109,8 +109,8 @@ sbuild_deb() {
   ln -s "$testbed" "$work/testbed.tar.gz"
   # Without libfaketime, which reprotest preloads: a process of sbuild's
   # user namespace cannot open the clock it shares through /dev/shm.
-  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED "${env[@]}" \
-    SBUILD_CONFIG="$PWD/dev/sbuildrc" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" LUA_HOSTS_TESTS="$dir/autopkgtest" \
+  env+=(SBUILD_CONFIG="$PWD/dev/sbuildrc")
+  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED "${env[@]}" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" LUA_HOSTS_TESTS="$dir/autopkgtest" \
     LUA_HOSTS_BINFMT="$conf" LUA_HOSTS_PIUPARTS="$piuparts" \
     sbuild --chroot="$roots/$root.tar" --dist="$codename" "${host[@]}" --build-dir="$work" \
     "lua-hosts_$version.dsc" >"$dir/build.log" 2>&1) || status=$?
