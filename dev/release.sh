@@ -53,12 +53,13 @@ deb_files() {
 
 # release_deb ARCH: the binary packages of ARCH built by sbuild from the
 # source package in dist/ in a clean root, in build-release-ARCH/, and
-# checked there by lintian, autopkgtest and piuparts, which sbuild runs
-# (dev/sbuildrc); every test of autopkgtest's summary passed, and blhc
-# finds every compile and link line of the log hardened. What deb_files
-# names is moved into dist/.
+# checked there by autopkgtest and piuparts, which sbuild runs
+# (dev/sbuildrc); every test of autopkgtest's summary passed, blhc finds
+# every compile and link line of the log hardened, and lintian no error
+# and no warning in the .changes. What deb_files names is moved into dist/.
 release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 file files list
+  local arch=$1 dir=$PWD/build-release-$1 file files list version
+  version=$(package_version) || exit 1
   list=$(deb_files "$arch") || exit 1
   mapfile -t files <<<"$list"
   rm -rf "$dir"
@@ -72,6 +73,14 @@ release_deb() {
     mv "$dir/$file" dist/
     echo "dist/$file"
   done
+  lint_package "dist/lua-hosts_${version}_$arch.changes"
+}
+
+# lint_package FILE: lintian finds no error and no warning in FILE, a .dsc
+# or a .changes; fails, naming it, where lintian finds one or cannot check.
+lint_package() {
+  lintian --pedantic --display-info --fail-on error,warning "$1" ||
+    { echo "dev.sh: lintian finds an error or a warning in $1, or cannot check it" >&2; exit 1; }
 }
 
 # sbuild_deb ARCH DIR: sbuild, under dev/sbuildrc, builds the binary
@@ -399,6 +408,7 @@ source_package() {
   done
   rm -rf "$stage"
   printf 'dist/%s\n' "$orig" "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"
+  lint_package "dist/lua-hosts_$package.dsc"
 }
 
 release() {

@@ -6,8 +6,8 @@ load release
 
 file_setup() {
   call eval 'release_environment && release_zip x64' >"$BATS_FILE_TMPDIR/zip.log" 2>&1
-  V=$(version)
-  export V ZIP=lua-hosts-$V-win64.zip
+  V=$(call package_version)
+  export V ZIP=lua-hosts-$(version)-win64.zip
   cp "dist/$ZIP" build-release-windows-x64/bin/sumhost.map "$BATS_FILE_TMPDIR/"
 }
 
@@ -31,6 +31,22 @@ poke() { printf '%b' "\\x$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=non
 pe() { local pe; pe=$(od --endian=little -An -t u4 -j 60 -N 4 sumhost.exe); echo $((${pe// /} + $1)); }
 
 map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
+
+@test "lintian crashes on the source package" {
+  fake lintian 'echo "internal error: the check crashed" >&2; exit 2'
+  run with_fakes call eval 'release_environment && source_package'
+  assert_failure
+  assert_output --partial "dev.sh: lintian finds an error or a warning in dist/lua-hosts_$V.dsc"
+}
+
+@test "lintian finds an error in the source package" {
+  printf '\nFiles: no/such/file\nCopyright: 2026 x\nLicense: Expat\n' >>debian/copyright
+  commit_all
+  run call eval 'release_environment && source_package'
+  assert_failure
+  assert_output --partial "E: lua-hosts source: superfluous-file-pattern"
+  assert_output --partial "dev.sh: lintian finds an error or a warning in dist/lua-hosts_$V.dsc"
+}
 
 @test "the zip made again, unchanged, passes" {
   run call eval 'release_environment && release_zip x64 && release_windows=(x64) examples=$PWD/examples && test_zips'

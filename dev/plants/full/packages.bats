@@ -3,7 +3,10 @@
 # autopkgtest, piuparts) or the checks around it must fail.
 load ../release
 
-file_setup() { :; }
+file_setup() {
+  V=$(version)
+  export V
+}
 
 # package [ARCH]: the source package, and the packages of ARCH (this
 # machine's by default) built from it, of the clone's last commit.
@@ -24,7 +27,7 @@ package() { call eval "release_environment && setup_release && source_package &&
   run package
   assert_failure
   assert_output --partial "W: lua-hosts: binary-without-manpage"
-  assert_output --partial "Lintian run failed (policy violation)"
+  assert_output --partial "dev.sh: lintian finds an error or a warning in dist/lua-hosts_${V}_amd64.changes"
 }
 
 @test "an autopkgtest that fails" {
