@@ -4,7 +4,7 @@
 load ../release
 
 file_setup() {
-  V=$(version)
+  V=$(call package_version)
   export V
 }
 

@@ -10,7 +10,7 @@ file_setup() {
   commit_all
   ./dev.sh release >"$BATS_FILE_TMPDIR/release.log" 2>&1
   git reset -q --hard HEAD~1
-  V=$(version)
+  V=$(call package_version)
   export V
   cp "dist/lua-hosts_${V}_amd64.deb" "$BATS_FILE_TMPDIR/"
 }
