@@ -86,9 +86,9 @@ lint_package() {
 # sbuild_deb ARCH DIR: sbuild, under dev/sbuildrc, builds the binary
 # packages of ARCH from the source package in dist/ (natively, or with
 # --host=ARCH) in a fresh copy of its root, into DIR; the log is
-# DIR/build.log, autopkgtest's output DIR/autopkgtest. The suite runs in
-# the build where this machine runs ARCH, and every test of debian/tests
-# there; elsewhere the build has nocheck, and autopkgtest runs the examples
+# DIR/build.log, autopkgtest's output DIR/autopkgtest. Where this machine
+# runs ARCH, the build is native, in a root of ARCH, and runs the suite,
+# and autopkgtest every test of debian/tests; elsewhere the build has nocheck, and autopkgtest runs the examples
 # test under qemu-user, through a handler registered in a namespace of its
 # own (dev/binfmt.sh). sbuild works in a folder of /var/tmp that its
 # unshared root may enter, whatever folder the tree is in.
@@ -102,14 +102,14 @@ sbuild_deb() {
     testbed=$(testbed "$arch")
     piuparts=$testbed
     env=(DEB_BUILD_OPTIONS="parallel=$jobs")
-    [ "$arch" = "$build_arch" ] || env+=(DEB_BUILD_PROFILES=cross)
   else
     testbed=$(testbed "$build_arch")
     platform linux "$arch" p || exit 1
     conf=/usr/lib/binfmt.d/$p_qemu.conf
     env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs")
   fi
-  [ "$arch" = "$build_arch" ] || host=(--host="$arch")
+  # A root of ARCH's own builds it natively.
+  if [ "$root" = "$arch" ]; then host=(--arch="$arch"); elif [ "$arch" != "$build_arch" ]; then host=(--host="$arch"); fi
   [ -e "$testbed" ] || { echo "dev.sh: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
   temp_dir work /var/tmp/lua-hosts-sbuild
   chmod 755 "$work"

@@ -97,16 +97,17 @@ subordinate_ids() {
   done
 }
 
-# make_root NAME SECURITY ARCH...: setup/roots/NAME.tar, a buildd root of
-# the machine's suite (with the security suite when SECURITY is yes) for
-# the ARCHs and its own, holding a local package repository at
-# $repository of every package it holds (fakeroot too, which sbuild adds
-# to every build's dependencies), and of the build dependencies of each
-# ARCH that can be installed in it, which NAME.archs lists; its apt reads
-# that alone.
+# make_root NAME SECURITY OWN ARCH...: setup/roots/NAME.tar, a buildd root
+# of OWN, an architecture this machine runs, from the machine's suite
+# (with the security suite when SECURITY is yes), with the ARCHs added,
+# holding a local package repository at $repository of every package it
+# holds (fakeroot too, which sbuild adds to every build's dependencies)
+# and of the build dependencies of each ARCH that can be installed in it,
+# which NAME.archs lists; its apt reads that alone. OWN builds natively,
+# with its suite; the others cross, with nocheck.
 make_root() {
-  local name=$1 security=$2 codename work arch hooks=() reason with='' list archs checked
-  shift 2
+  local name=$1 security=$2 own=$3 codename work arch hooks=() reason with='' list archs
+  shift 3
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/source/debian" "$work/packages" "$work/archs"
@@ -114,22 +115,17 @@ make_root() {
   [ "$security" = yes ] && with=security
   machine_sources "$with" >"$work/sources"
   list=$*
-  # The architectures this machine runs build with their suite: their
-  # test dependencies too.
-  checked=$(archs_that_run native) || exit 1
-  checked=${checked//$'\n'/ }
   hooks+=(--customize-hook="copy-in '$work/source' /tmp")
   # Each architecture's build dependencies, and those sbuild adds to them
-  # (the compilers, lintian for the native build; for a cross build the
+  # (the compilers; for a cross build the
   # target's C and C++ libraries and apt-utils for its cross resolver),
   # downloaded where they can be installed: the probe of what the mirror
   # serves. A foreign C library is installed beside the root's own.
   hooks+=(--customize-hook="for arch in $list; do
-    if [ \$arch = $build_arch ]; then a=; more='build-essential, lintian'; else
-      a=\"-a \$arch -P cross\"; more=\"crossbuild-essential-\$arch:$build_arch, apt-utils:$build_arch, libc-dev:\$arch, libstdc++-dev:\$arch\"
-      case ' $checked ' in *\" \$arch \"*) ;; *) a=\"\$a,nocheck\" ;; esac
+    if [ \$arch = $own ]; then a=; more=build-essential; else
+      a=\"-a \$arch -P cross,nocheck\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
     fi
-    if { [ \$arch = $build_arch ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/log-'\$arch 2>&1; } &&
+    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/log-'\$arch 2>&1; } &&
       chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/source >>'$work/log-'\$arch 2>&1 &&
       chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/log-'\$arch 2>&1
     then touch '$work/archs/'\$arch; fi; done")
@@ -137,7 +133,7 @@ make_root() {
   hooks+=(--customize-hook='rm -rf "$1/tmp/source"')
   repository_hooks "$work"
   archs=$(printf ',%s' "$@") || exit 1
-  mmdebstrap --variant=buildd --include=fakeroot --architectures="$build_arch${archs//,$build_arch/}" \
+  mmdebstrap --variant=buildd --include=fakeroot --architectures="$own${archs//,$own/}" \
     --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
@@ -178,27 +174,35 @@ made_for() {
   for arch in "$@"; do grep -x "$arch" "$list" >/dev/null || return 1; done
 }
 
-# setup_roots: the subordinate IDs, and the roots: one from the machine's
-# sources, and, for the architectures whose build dependencies cannot be
-# installed there, one without the security suite; each made again when
-# the release has an architecture that it was not made for.
+# setup_roots: the subordinate IDs, and the roots: one of the build
+# machine's architecture from the machine's sources; for the release's
+# architectures whose build dependencies cannot be installed there, one
+# without the security suite; and for each other architecture this machine
+# runs, a root of its own, which builds it natively. Each is made again
+# when the release has an architecture that it was not made for.
 setup_roots() {
-  local arch missing=()
+  local arch list missing=()
   subordinate_ids
-  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" || make_root main yes "${release_archs[@]}"
+  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
+    make_root main yes "$build_arch" "${release_archs[@]}"
   for arch in "${release_archs[@]}"; do
     grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
   done
   [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
-    make_root plain no "${missing[@]}"
+    make_root plain no "$build_arch" "${missing[@]}"
+  list=$(archs_that_run native) || exit 1
+  for arch in $list; do
+    [ "$arch" = "$build_arch" ] || made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" ||
+      make_root "$arch" yes "$arch" "$arch"
+  done
   for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }
 
 # root_of ARCH: sets root to the name of the first root whose build
-# dependencies of ARCH install; fails where there is none.
+# dependencies of ARCH install, ARCH's own first; fails where there is none.
 root_of() {
   local name
-  for name in main plain; do
+  for name in "$1" main plain; do
     if [ -e "$roots/$name.archs" ] && grep -x "$1" "$roots/$name.archs" >/dev/null; then
       root=$name
       return 0

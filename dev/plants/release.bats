@@ -7,8 +7,8 @@ load release
 file_setup() {
   call eval 'release_environment && release_zip x64' >"$BATS_FILE_TMPDIR/zip.log" 2>&1
   V=$(call package_version)
-  export V ZIP=lua-hosts-$(version)-win64.zip
-  cp "dist/$ZIP" build-release-windows-x64/bin/sumhost.map "$BATS_FILE_TMPDIR/"
+  export V win64=lua-hosts-$(version)-win64.zip
+  cp "dist/$win64" build-release-windows-x64/bin/sumhost.map "$BATS_FILE_TMPDIR/"
 }
 
 # zipped COMMAND...: the win64 zip unpacked, COMMAND run in its folder,
@@ -16,10 +16,10 @@ file_setup() {
 zipped() {
   local dir=$BATS_TEST_TMPDIR/zip
   mkdir -p "$dir"
-  unzip -q "$BATS_FILE_TMPDIR/$ZIP" -d "$dir"
+  unzip -q "$BATS_FILE_TMPDIR/$win64" -d "$dir"
   (cd "$dir"/lua-hosts-* && "$@")
-  rm -f "dist/$ZIP"
-  (cd "$dir" && zip -X -q -r "$CLONE/dist/$ZIP" .)
+  rm -f "dist/$win64"
+  (cd "$dir" && zip -X -q -r "$CLONE/dist/$win64" .)
   test_zip
 }
 
@@ -44,7 +44,7 @@ map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
   commit_all
   run call eval 'release_environment && source_package'
   assert_failure
-  assert_output --partial "E: lua-hosts source: superfluous-file-pattern"
+  assert_output --partial "W: lua-hosts source: superfluous-file-pattern"
   assert_output --partial "dev.sh: lintian finds an error or a warning in dist/lua-hosts_$V.dsc"
 }
 
@@ -110,10 +110,10 @@ map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
 }
 
 @test "a zip cut short" {
-  head -c 1000 "$BATS_FILE_TMPDIR/$ZIP" >"dist/$ZIP"
+  head -c 1000 "$BATS_FILE_TMPDIR/$win64" >"dist/$win64"
   run test_zip
   assert_failure
-  assert_output --partial "release-test: unzip cannot unpack $ZIP"
+  assert_output --partial "release-test: unzip cannot unpack $win64"
 }
 
 @test "LICENSE without its copyright line, in release-test" {
@@ -132,7 +132,7 @@ map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
 @test "a zip with a file too many" {
   run zipped touch extra.txt
   assert_failure
-  assert_output --partial "release-test: $ZIP holds"
+  assert_output --partial "release-test: $win64 holds"
 }
 
 @test "a NOTICES.txt entry that lists nothing" {
@@ -179,7 +179,7 @@ map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
 
 @test "objdump that cannot read the program" {
   fake x86_64-w64-mingw32-objdump 'exit 1'
-  cp "$BATS_FILE_TMPDIR/$ZIP" dist/
+  cp "$BATS_FILE_TMPDIR/$win64" dist/
   run with_fakes test_zip
   assert_failure
   assert_output --partial "x86_64-w64-mingw32-objdump cannot read"
@@ -187,7 +187,7 @@ map() { echo "$BATS_FILE_TMPDIR/sumhost.map"; }
 
 @test "strings cannot read the program" {
   fake strings 'exit 1'
-  cp "$BATS_FILE_TMPDIR/$ZIP" dist/
+  cp "$BATS_FILE_TMPDIR/$win64" dist/
   run with_fakes test_zip
   assert_failure
   assert_output --partial "release-test: strings cannot read"
@@ -269,15 +269,19 @@ hardened() { call hardened small.deb "$BATS_TEST_TMPDIR/small" "$BATS_TEST_TMPDI
 # signed KEY: dist/SHA256SUMS of the zip, signed by KEY, a key made in the
 # plant's own keyring, whose fingerprint is printed.
 signed() {
-  export GNUPGHOME=$BATS_TEST_TMPDIR/gnupg
-  mkdir -p -m 700 "$GNUPGHOME"
-  gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@lua-hosts.invalid>" ed25519 sign never
-  gpg --batch --with-colons --list-keys "$1" | awk -F: '/^fpr/ { print $10; exit }'
+  local keys
+  gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@lua-hosts.invalid>" ed25519 sign never 2>/dev/null
+  keys=$(gpg --batch --with-colons --list-keys "$1 <$1@lua-hosts.invalid>")
+  awk -F: '/^fpr/ { print $10; exit }' <<<"$keys"
 }
 
 sign() { gpg --batch --yes --quiet --local-user "$1" --armor --detach-sign --output dist/SHA256SUMS.asc dist/SHA256SUMS; }
 
-sums() { cp "$BATS_FILE_TMPDIR/$ZIP" dist/ && (cd dist && sha256sum -- *.zip >SHA256SUMS); }
+sums() {
+  export GNUPGHOME=$BATS_TEST_TMPDIR/gnupg
+  mkdir -p -m 700 "$GNUPGHOME"
+  mkdir -p dist && cp "$BATS_FILE_TMPDIR/$win64" dist/ && (cd dist && sha256sum -- *.zip >SHA256SUMS)
+}
 
 @test "a signature by the release key passes" {
   sums
@@ -320,7 +324,7 @@ sums() { cp "$BATS_FILE_TMPDIR/$ZIP" dist/ && (cd dist && sha256sum -- *.zip >SH
   echo "not a sum" >>dist/SHA256SUMS
   run ./dev.sh release-test zips
   assert_failure
-  assert_output --partial "improperly formatted SHA256 checksum line"
+  assert_output --partial "sha256sum: WARNING: 1 line is improperly formatted"
 }
 
 @test "a release of a tree with uncommitted changes" {
@@ -333,7 +337,7 @@ sums() { cp "$BATS_FILE_TMPDIR/$ZIP" dist/ && (cd dist && sha256sum -- *.zip >SH
 
 @test "reproduce of a dist/ that is not its SHA256SUMS" {
   sums
-  echo changed >>"dist/$ZIP"
+  echo changed >>"dist/$win64"
   run ./dev.sh reproduce
   assert_failure
   assert_output --partial "reproduce: dist/ is not the release that dist/SHA256SUMS lists"
@@ -350,7 +354,8 @@ sums() { cp "$BATS_FILE_TMPDIR/$ZIP" dist/ && (cd dist && sha256sum -- *.zip >SH
 # them, for a reprotest that fails and one that passes but says nothing;
 # the folder reproduce keeps for its log goes.
 reproduce_faked() {
-  cp "$BATS_FILE_TMPDIR/$ZIP" dist/
+  mkdir -p dist
+  cp "$BATS_FILE_TMPDIR/$win64" dist/
   (cd dist && touch a.deb a.tar.gz a.dsc && sha256sum -- *.zip a.* >SHA256SUMS)
   fake reprotest "$1"
   run with_fakes ./dev.sh reproduce
