@@ -280,7 +280,7 @@ sign() { gpg --batch --yes --quiet --local-user "$1" --armor --detach-sign --out
 sums() {
   export GNUPGHOME=$BATS_TEST_TMPDIR/gnupg
   mkdir -p -m 700 "$GNUPGHOME"
-  mkdir -p dist && cp "$BATS_FILE_TMPDIR/$win64" dist/ && (cd dist && sha256sum -- *.zip >SHA256SUMS)
+  rm -f dist/SHA256SUMS.asc && mkdir -p dist && cp "$BATS_FILE_TMPDIR/$win64" dist/ && (cd dist && sha256sum -- *.zip >SHA256SUMS)
 }
 
 @test "a signature by the release key passes" {
