@@ -110,7 +110,7 @@ make_root() {
   shift 3
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
-  mkdir -p "$work/source/debian" "$work/packages" "$work/archs"
+  mkdir -p "$work/source/debian" "$work/out"
   cp debian/control "$work/source/debian/"
   [ "$security" = yes ] && with=security
   machine_sources "$with" >"$work/sources"
@@ -121,27 +121,31 @@ make_root() {
   # target's C and C++ libraries and apt-utils for its cross resolver),
   # downloaded where they can be installed: the probe of what the mirror
   # serves. A foreign C library is installed beside the root's own.
-  hooks+=(--customize-hook="for arch in $list; do
+  hooks+=(--customize-hook="mkdir \"\$1/tmp/out\"; for arch in $list; do
     if [ \$arch = $own ]; then a=; more=build-essential; else
       a=\"-a \$arch -P cross,nocheck\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
     fi
-    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >'$work/log-'\$arch 2>&1; } &&
-      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/source >>'$work/log-'\$arch 2>&1 &&
-      chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>'$work/log-'\$arch 2>&1
-    then touch '$work/archs/'\$arch; fi; done")
+    log=\"\$1/tmp/out/log-\$arch\"
+    if { [ \$arch = $own ] || chroot \"\$1\" apt-get install -q -y libc6:\$arch >\"\$log\" 2>&1; } &&
+      chroot \"\$1\" apt-get build-dep -q -y --download-only \$a /tmp/source >>\"\$log\" 2>&1 &&
+      chroot \"\$1\" apt-get satisfy -q -y --download-only \"\$more\" >>\"\$log\" 2>&1
+    then touch \"\$1/tmp/out/arch-\$arch\"; fi; done")
+  # What the hooks wrote comes out as the user's, whose folder they may not
+  # enter in unshare mode.
+  hooks+=(--customize-hook="sync-out /tmp/out '$work/out'")
   # shellcheck disable=SC2016  # $1 is the hook's: the root's path
-  hooks+=(--customize-hook='rm -rf "$1/tmp/source"')
-  repository_hooks "$work"
+  hooks+=(--customize-hook='rm -rf "$1/tmp/source" "$1/tmp/out"')
+  repository_hooks
   archs=$(printf ',%s' "$@") || exit 1
   mmdebstrap --variant=buildd --include=fakeroot --architectures="$own${archs//,$own/}" \
     --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
-    [ -e "$work/archs/$arch" ] && continue
-    reason=$(grep -m 1 '^E:' "$work/log-$arch") || reason="apt gives no reason"
+    [ -e "$work/out/arch-$arch" ] && continue
+    reason=$(grep -m 1 '^E:' "$work/out/log-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
-  list=$(ls "$work/archs") || exit 1
+  list=$(cd "$work/out" && for arch in "$@"; do [ ! -e "arch-$arch" ] || echo "$arch"; done) || exit 1
   [ -n "$list" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
   echo "$list" >"$roots/$name.archs"
@@ -150,19 +154,16 @@ make_root() {
   rm -rf "$work"
 }
 
-# repository_hooks WORK: into the array hooks, mmdebstrap's hooks that make
-# WORK/packages a local package repository of every package the root holds
-# or has downloaded, copy it into the root at $repository, and leave the
-# root's apt reading that alone, as a file: source, its lists made.
+# repository_hooks: into the array hooks, mmdebstrap's hooks that make a
+# local package repository at $repository in the root of every package it
+# holds or has downloaded, indexed by the machine's dpkg-scanpackages, and
+# leave the root's apt reading that alone, as a file: source, its lists
+# made.
 repository_hooks() {
-  local work=$1
-  hooks+=(--customize-hook="sync-out /var/cache/apt/archives '$work/packages'")
-  hooks+=(--customize-hook="chroot \"\$1\" apt-get clean")
-  hooks+=(--customize-hook="cd '$work/packages' && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
+  hooks+=(--customize-hook="mkdir -p \"\$1$repository\" && cp \"\$1\"/var/cache/apt/archives/*.deb \"\$1$repository/\" &&
+    chroot \"\$1\" apt-get clean && cd \"\$1$repository\" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
   hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
-    echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\"
-    mkdir -p \"\$1$repository\" && cp '$work/packages'/*.deb '$work/packages/Packages' \"\$1$repository/\" &&
-    chroot \"\$1\" apt-get update -q")
+    echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\" && chroot \"\$1\" apt-get update -q")
 }
 
 # made_for FILE LIST ARCH...: succeeds where FILE exists and the file LIST
@@ -256,7 +257,6 @@ make_testbed() {
   shift
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
-  mkdir -p "$work/packages"
   machine_sources >"$work/sources"
   # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
   # packages under test
@@ -267,7 +267,7 @@ make_testbed() {
     wants+=" liblua5.1-0:$foreign libstdc++6:$foreign"
   done
   hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
-  repository_hooks "$work"
+  repository_hooks
   mmdebstrap --variant=minbase --architectures="$archs" --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
