@@ -58,14 +58,19 @@ deb_files() {
 # every compile and link line of the log hardened, and lintian no error
 # and no warning in the .changes. What deb_files names is moved into dist/.
 release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 file files list version
+  local arch=$1 dir=$PWD/build-release-$1 file files list version lines
   version=$(package_version) || exit 1
   list=$(deb_files "$arch") || exit 1
   mapfile -t files <<<"$list"
   rm -rf "$dir"
   mkdir -p "$dir"
-  sbuild_deb "$arch" "$dir" ||
-    { tail -n 40 "$dir/build.log" >&2; echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2; exit 1; }
+  if ! sbuild_deb "$arch" "$dir"; then
+    # The tools' own lines of failure: the compiler's, ctest's, autopkgtest's, piuparts', sbuild's.
+    lines=$(grep -E '^E: |error: |tests failed out of| FAIL' "$dir/build.log") || lines=
+    tail -n 20 <<<"$lines" >&2
+    echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
+    exit 1
+  fi
   tests_passed "$arch" "$dir/autopkgtest/summary"
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }

@@ -696,10 +696,12 @@ std::vector<Values> exercise_values(const std::string &tree) {
 }
 
 // The numbers of docs/release.md's table of plants, from the plants
-// themselves (dev/prove.sh).
+// themselves (dev/prove.sh, and the release's bats files).
 std::vector<Values> plant_values(const std::string &tree) {
   const char *f = "docs/release.md";
-  const std::string prove = read_file(tree + "/dev/prove.sh");
+  const std::string prove = read_file(tree + "/dev/prove.sh") +
+                            read_file(tree + "/dev/plants/release.bats") +
+                            read_file(tree + "/dev/plants/full/packages.bats");
   // The project's version, as project() gives it, and the count a fake
   // valgrind writes.
   const std::string version =
@@ -716,9 +718,7 @@ std::vector<Values> plant_values(const std::string &tree) {
   return {
       phrase(f, "a fake `lintian` that exits {#} |",
              {exits("lintian 'echo \"internal error: the check crashed\"")}),
-      phrase(f, "a fake `lintian` that exits {#} on a `.changes`",
-             {exits("lintian 'case \"\\$\\*\" in \\*\\.changes\\)")}),
-      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) '")}),
+      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) ")}),
       phrase(f, "`sumhost.exe` cut to {#} bytes",
              {first_match(prove, "truncate -s ([0-9]+) sumhost")}),
       phrase(f, "a fake `x86_64-w64-mingw32-objdump` that exits {#}",
@@ -727,8 +727,6 @@ std::vector<Values> plant_values(const std::string &tree) {
       phrase(f, "a fake `nm` that exits {#}", {exits("nm '")}),
       phrase(f, "a fake `hardening-check` that prints nothing and exits {#}",
              {exits("hardening-check '")}),
-      phrase(f, "a fake `gpg` that exits {#} on the changed file",
-             {exits("gpg 'case \"\\$\\*\" in \\*dist/SHA256SUMS\\)")}),
       phrase(f, "a fake `reprotest` that exits {#} |", {exits("reprotest 'echo")}),
       phrase(f, "a fake `reprotest` that exits {#} and prints nothing",
              {first_match(prove, "fake reprotest 'exit ([0-9]+)'")}),

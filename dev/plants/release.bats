@@ -357,19 +357,20 @@ reproduce_faked() {
   mkdir -p dist
   cp "$BATS_FILE_TMPDIR/$win64" dist/
   (cd dist && touch a.deb a.tar.gz a.dsc && sha256sum -- *.zip a.* >SHA256SUMS)
-  fake reprotest "$1"
   run with_fakes ./dev.sh reproduce
   rm -rf "$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' <<<"$output")"
 }
 
 @test "reprotest fails with no report" {
-  reproduce_faked 'echo "reprotest: an error" >&2; exit 1'
+  fake reprotest 'echo "reprotest: an error" >&2; exit 1'
+  reproduce_faked
   assert_failure
   assert_output --partial "reproduce: reprotest failed; its log is"
 }
 
 @test "reprotest passes with no varied build" {
-  reproduce_faked 'exit 0'
+  fake reprotest 'exit 0'
+  reproduce_faked
   assert_failure
   assert_output --partial "reproduce: reprotest passed, but its log shows no varied build"
 }

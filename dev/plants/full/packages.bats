@@ -36,7 +36,7 @@ package() { call eval "release_environment && setup_release && source_package &&
   run package
   assert_failure
   assert_output --partial "examples             FAIL non-zero exit status 1"
-  assert_output --partial "Autopkgtest run failed."
+  assert_output --partial "E: Autopkgtest run failed."
 }
 
 @test "an autopkgtest that skips" {
@@ -63,8 +63,8 @@ package() { call eval "release_environment && setup_release && source_package &&
   commit_all
   run package
   assert_failure
-  assert_output --partial "/var/lib/lua-hosts-left/file"
-  assert_output --partial "Piuparts run failed."
+  assert_output --partial "FAIL: Package purging left files on system"
+  assert_output --partial "E: Piuparts run failed."
 }
 
 @test "a build without immediate binding" {
@@ -89,6 +89,6 @@ package() { call eval "release_environment && setup_release && source_package &&
   commit_all
   run package arm64
   assert_failure
-  assert_output --partial "Exec format error"
-  assert_output --partial "Autopkgtest run failed."
+  assert_output --partial "examples             FAIL"
+  assert_output --partial "E: Autopkgtest run failed."
 }
