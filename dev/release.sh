@@ -71,7 +71,7 @@ release_deb() {
     echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
     exit 1
   fi
-  tests_passed "$arch" "$dir/autopkgtest/summary"
+  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary"
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
   for file in "${files[@]}"; do
@@ -113,6 +113,7 @@ sbuild_deb() {
     conf=/usr/lib/binfmt.d/$p_qemu.conf
     env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs")
   fi
+  [ -z "${LUA_HOSTS_NOCHECK:-}" ] || env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs" LUA_HOSTS_NOCHECK=1)
   # A root of ARCH's own builds it natively.
   if [ "$root" = "$arch" ]; then host=(--arch="$arch"); elif [ "$arch" != "$build_arch" ]; then host=(--host="$arch"); fi
   [ -e "$testbed" ] || { echo "dev.sh: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }

@@ -9,7 +9,9 @@
 # the release of the last commit. Left out, because
 # reprotest itself cannot apply it here: user_group, whose own use of sudo
 # to build as another user fails on this machine, whatever the build. The
-# release is made unsigned: a signature carries the time it was made. Also
+# release is made unsigned: a signature carries the time it was made, and
+# with nocheck: piuparts fails under the variations, and the checks make
+# nothing that the release ships. Also
 # left out: domain_host, which reprotest applies either through the same
 # use of sudo, or through a user namespace of its own, in which sbuild's
 # unshare mode has no subordinate IDs to map the root's users onto.
@@ -31,7 +33,7 @@ reproduce() {
   [ -d "$setup" ] && rsync -a "$setup" "$work/tree/"
   if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
     --store-dir="$store" --control-build="$work/control" \
-    'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
+    'env -u RELEASE_SIGNING_KEY LUA_HOSTS_NOCHECK=1 ./dev.sh release' \
     'dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS' >"$work/reprotest.log" 2>&1); then
     # A pass counts only where the log shows the second build and the
     # variations it was made under.
@@ -44,7 +46,8 @@ reproduce() {
     fi
     echo "$log"
     echo "${variations//INFO:reprotest.build:/  }"
-    echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)"
+    echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)," \
+      "made again with nocheck: no suite, autopkgtest or piuparts in its builds"
     rm -rf "$work"
     return 0
   fi

@@ -7,11 +7,13 @@ bats_load_library bats-support
 bats_load_library bats-assert
 
 setup_file() {
-  local top
+  local top entry
   top=$(git -C "$BATS_TEST_DIRNAME" rev-parse --show-toplevel)
   export CLONE=$BATS_FILE_TMPDIR/clone
   git clone -q "$top" "$CLONE"
-  ln -s "$(cd "$top/setup" && pwd -P)" "$CLONE/setup"
+  # A folder of links, which git ignores as it does the tree's own.
+  mkdir "$CLONE/setup"
+  for entry in "$top"/setup/*; do ln -s "$(readlink -f "$entry")" "$CLONE/setup/"; done
   BASE=$(git -C "$CLONE" rev-parse HEAD)
   export BASE
   cd "$CLONE" && file_setup

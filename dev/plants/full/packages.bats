@@ -22,11 +22,11 @@ package() { call eval "release_environment && setup_release && source_package &&
 }
 
 @test "a lintian warning" {
-  printf '\nexecute_after_dh_installman:\n\trm debian/lua-hosts/usr/share/man/man1/meanhost.1.gz\n' >>debian/rules
+  sed -i '/^ host program and a script/a\ This line of the description is made far longer than the eighty columns it may take.' debian/control
   commit_all
   run package
   assert_failure
-  assert_output --partial "W: lua-hosts: binary-without-manpage"
+  assert_output --partial "W: lua-hosts: extended-description-line-too-long"
   assert_output --partial "dev.sh: lintian finds an error or a warning in dist/lua-hosts_${V}_amd64.changes"
 }
 
