@@ -53,7 +53,7 @@ package() { call eval "release_environment && setup_release && source_package &&
   commit_all
   run package
   assert_failure
-  assert_output --partial "dev.sh: autopkgtest of the amd64 package passed '', not 'examples programs'"
+  assert_output --partial "dev.sh: no test of debian/tests/control has a Tests field"
 }
 
 @test "a package that leaves a file behind" {
