@@ -12,7 +12,7 @@ file_setup() {
   git reset -q --hard HEAD~1
   V=$(call package_version)
   export V
-  cp "dist/lua-hosts_${V}_amd64.deb" "$BATS_FILE_TMPDIR/"
+  cp "dist/lua-hosts_${V}_amd64.deb" dist/SHA256SUMS "$BATS_FILE_TMPDIR/"
 }
 
 @test "-fno-stack-protector on i386 and ppc64el, in the release's packages" {
@@ -25,7 +25,7 @@ file_setup() {
   echo changed >>"dist/lua-hosts_${V}_amd64.deb"
   (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
   run ./dev.sh release-test source
-  cp "$BATS_FILE_TMPDIR/lua-hosts_${V}_amd64.deb" dist/
+  cp "$BATS_FILE_TMPDIR/lua-hosts_${V}_amd64.deb" "$BATS_FILE_TMPDIR/SHA256SUMS" dist/
   assert_failure
   assert_output --partial "release-test: dpkg-buildpackage's rebuild differs from dist/lua-hosts_${V}_amd64.deb"
 }
