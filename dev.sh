@@ -363,11 +363,15 @@ case "${1:-}" in
   test-arch | list | vectors) source dev/cross.sh ;;
   test-windows) source dev/windows.sh ;;
   exercises) source dev/exercises.sh ;;
-  # release.sh: lint's check of the facts that other files repeat of debian/changelog
-  lint) source dev/exercises.sh; source dev/release.sh ;;
-  setup | package | release | release-test | reproduce)
-    source dev/cross.sh; source dev/windows.sh; source dev/release.sh; release_platforms
+  # changelog.sh: lint's check of the facts that other files repeat of debian/changelog
+  lint) source dev/exercises.sh; source dev/changelog.sh ;;
+  setup) source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; release_platforms ;;
+  package | release | release-test)
+    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; source dev/changelog.sh
+    case $1 in release-test) source dev/release-test.sh ;; *) source dev/release.sh ;; esac
+    release_platforms
     ;;
+  reproduce) source dev/reproduce.sh ;;
 esac
 
 case "${1:-}" in
@@ -435,9 +439,8 @@ case "${1:-}" in
     wc -l tests/conversion_vectors.txt
     ;;
   package)
-    install_packages "${packages[@]}" "${release_packages[@]}"
-    setup_roots
     release_environment
+    setup_release
     source_package
     release_deb "$build_arch"
     ;;

@@ -1,101 +1,12 @@
 # shellcheck shell=bash disable=SC2154
 # The release, sourced by dev.sh: into dist/, Debian's source package and
 # the binary packages built from it for each Linux architecture, a zip for
-# each Windows target, with their SHA256SUMS; the same bytes whoever makes them, wherever and
-# whenever. Then the checks that use each file the way its user gets it,
-# and the check that a second release made elsewhere is the same.
-# It uses packages, install_packages, private_apt, build_arch, temp_dir,
-# platform, platforms, setup_arch, runs_here, configure, hardening_flags,
-# windows_target (and the w_ variables it sets), wine_env and windows_lua
-# from dev.sh.
-
-# release_platforms: the release's platforms, into the arrays
-# release_archs, the Linux architectures of cmake/platforms.txt that the
-# build machine's suite releases (released_archs, dev/cross.sh, says which
-# it leaves out), and release_windows, every Windows target.
-release_platforms() {
-  local list
-  list=$(released_archs) || exit 1
-  mapfile -t release_archs <<<"$list"
-  list=$(platforms windows) || exit 1
-  mapfile -t release_windows <<<"$list"
-}
-
-source dev/release/roots.sh
-
-# changelog_field FIELD: the field of debian/changelog's newest entry,
-# where the version and the release date are written once; fails where it
-# is missing.
-changelog_field() {
-  local value
-  value=$(dpkg-parsechangelog -l debian/changelog -S "$1") ||
-    { echo "dev.sh: dpkg-parsechangelog cannot read $1 from debian/changelog" >&2; exit 1; }
-  [ -n "$value" ] || { echo "dev.sh: debian/changelog's newest entry has no $1" >&2; exit 1; }
-  echo "$value"
-}
-
-# tests_field FIELD: the FIELD of each test of debian/tests/control that
-# has one, as grep-dctrl reads the file, one test a line; fails where none
-# has one.
-tests_field() {
-  grep-dctrl -n -s "$1" -F "$1" -r . debian/tests/control ||
-    { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
-}
-
-# The Debian version, VERSION-REVISION; fails, naming it, where the newest
-# entry gives none of that form.
-package_version() {
-  local version
-  version=$(changelog_field Version) || exit 1
-  case $version in
-    [0-9]*-[0-9a-z]*) echo "$version" ;;
-    *) echo "dev.sh: debian/changelog's version '$version' is not VERSION-REVISION" >&2; exit 1 ;;
-  esac
-}
-
-# The version: the Debian version less its revision.
-project_version() {
-  local version
-  version=$(package_version) || exit 1
-  echo "${version%-*}"
-}
-
-# changelog_time: the time of debian/changelog's newest entry, in seconds
-# since the epoch; fails, naming it, where the entry has none.
-changelog_time() {
-  local time
-  time=$(changelog_field Timestamp) || exit 1
-  case $time in
-    *[!0-9]*) echo "dev.sh: debian/changelog's newest entry gives no time: '$time'" >&2; exit 1 ;;
-  esac
-  echo "$time"
-}
-
-# release_facts: the version and release date that other files repeat
-# agree with debian/changelog's, and the copyright line of debian/copyright
-# with LICENSE's; ./dev.sh lint runs it.
-release_facts() {
-  local version time date year_holder got page pages=0
-  version=$(project_version) || exit 1
-  time=$(changelog_time) || exit 1
-  date=$(date -u -d "@$time" +%F) || exit 1
-  got=$(sed -n 's/^project(lua-hosts VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt) || exit 1
-  [ "$got" = "$version" ] ||
-    { echo "lint: CMakeLists.txt's project() gives version '$got', debian/changelog $version" >&2; exit 1; }
-  for page in man/*.1; do
-    [ -e "$page" ] || continue
-    got=$(awk '$1 == ".TH" { print $4; exit }' "$page") || exit 1
-    [ "$got" = "$date" ] ||
-      { echo "lint: $page is dated '$got', debian/changelog's release $date" >&2; exit 1; }
-    pages=$((pages + 1))
-  done
-  [ "$pages" -gt 0 ] || { echo "lint: no man page in man/" >&2; exit 1; }
-  year_holder=$(sed -n 's/^Copyright (c) //p' LICENSE) || exit 1
-  [ -n "$year_holder" ] || { echo "lint: LICENSE has no copyright line" >&2; exit 1; }
-  grep -Fx "Copyright: $year_holder" debian/copyright >/dev/null ||
-    { echo "lint: debian/copyright does not give LICENSE's copyright, $year_holder" >&2; exit 1; }
-  echo "lint: version $version and date $date as debian/changelog gives them, in project() and $pages man pages"
-}
+# each Windows target, SHA256SUMS and its signature; the same bytes whoever
+# makes them, wherever and whenever. It uses packages, release_packages,
+# install_packages, build_arch, jobs, temp_dir, platform, configure,
+# build_dir, lua_source (lua_source_dir), windows_target (w_ variables) and
+# windows_lua from dev.sh and dev/windows.sh; runs_here from dev/cross.sh;
+# dev/changelog.sh and dev/roots.sh.
 
 # Whether this is the top of a git clone, whose history a release reads.
 in_git_clone() {
@@ -140,41 +51,27 @@ deb_files() {
     "lua-hosts_${v}_$1.buildinfo" "lua-hosts_${v}_$1.changes"
 }
 
-# build_deps: the build dependencies that debian/control declares,
-# installed on this machine by apt where dpkg-checkbuilddeps finds them
-# missing, for release-test's rebuild here.
-build_deps() {
-  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -q \
-    "$PWD" >/dev/null
-}
-
-# setup_release: what the release builds and checks with: Debian's
-# packaging and testing tools, the clean roots it builds in, the testbeds
-# its packages are tested in, and the build dependencies for a rebuild on
-# this machine.
-setup_release() {
-  install_packages "${packages[@]}" "${release_packages[@]}"
-  setup_roots
-  setup_testbeds
-  build_deps
-}
-
 # release_deb ARCH: the binary packages of ARCH built by sbuild from the
-# source package in dist/, in a clean root, in build-release-ARCH/; blhc
-# must find every compile and link line of its log hardened; what deb_files
-# names is moved into dist/, and lintian must find no error and no warning
-# in the build's .changes.
+# source package in dist/ in a clean root, in build-release-ARCH/, and
+# checked there by autopkgtest and piuparts, which sbuild runs
+# (dev/sbuildrc); every test of autopkgtest's summary passed, blhc finds
+# every compile and link line of the log hardened, and lintian no error
+# and no warning in the .changes. What deb_files names is moved into dist/.
 release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 file files list version
-  install_packages "${packages[@]}" "${release_packages[@]}"
+  local arch=$1 dir=$PWD/build-release-$1 file files list version lines
   version=$(package_version) || exit 1
   list=$(deb_files "$arch") || exit 1
   mapfile -t files <<<"$list"
   rm -rf "$dir"
   mkdir -p "$dir"
-  sbuild_deb "$arch" "$dir" ||
-    { tail -n 30 "$dir/build.log" >&2; echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2; exit 1; }
+  if ! sbuild_deb "$arch" "$dir"; then
+    # The tools' own lines of failure: the compiler's, ctest's, autopkgtest's, piuparts', sbuild's.
+    lines=$(grep -E '^E: |error: |tests failed out of| FAIL' "$dir/build.log") || lines=
+    tail -n 20 <<<"$lines" >&2
+    echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
+    exit 1
+  fi
+  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary"
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
   for file in "${files[@]}"; do
@@ -189,6 +86,71 @@ release_deb() {
 lint_package() {
   lintian --pedantic --display-info --fail-on error,warning "$1" ||
     { echo "dev.sh: lintian finds an error or a warning in $1, or cannot check it" >&2; exit 1; }
+}
+
+# sbuild_deb ARCH DIR: sbuild, under dev/sbuildrc, builds the binary
+# packages of ARCH from the source package in dist/ (natively, or with
+# --host=ARCH) in a fresh copy of its root, into DIR; the log is
+# DIR/build.log, autopkgtest's output DIR/autopkgtest. Where this machine
+# runs ARCH, the build is native, in a root of ARCH, and runs the suite,
+# and autopkgtest every test of debian/tests; elsewhere the build has nocheck, and autopkgtest runs the examples
+# test under qemu-user, through a handler registered in a namespace of its
+# own (dev/binfmt.sh). sbuild works in a folder of /var/tmp that its
+# unshared root may enter, whatever folder the tree is in.
+sbuild_deb() {
+  local arch=$1 dir=$2 work status=0 version upstream codename testbed conf='' piuparts='' env=() host=()
+  version=$(package_version) || exit 1
+  upstream=$(project_version) || exit 1
+  root_of "$arch"
+  codename=$(machine_codename) || exit 1
+  if runs_here "$arch"; then
+    testbed=$(testbed "$arch")
+    piuparts=$testbed
+    env=(DEB_BUILD_OPTIONS="parallel=$jobs")
+  else
+    testbed=$(testbed "$build_arch")
+    platform linux "$arch" p || exit 1
+    conf=/usr/lib/binfmt.d/$p_qemu.conf
+    env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs")
+  fi
+  [ -z "${LUA_HOSTS_NOCHECK:-}" ] || env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs" LUA_HOSTS_NOCHECK=1)
+  # A root of ARCH's own builds it natively.
+  if [ "$root" = "$arch" ]; then host=(--arch="$arch"); elif [ "$arch" != "$build_arch" ]; then host=(--host="$arch"); fi
+  [ -e "$testbed" ] || { echo "dev.sh: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
+  temp_dir work /var/tmp/lua-hosts-sbuild
+  chmod 755 "$work"
+  cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
+  # autopkgtest-virt-unshare splits the tarball's path at spaces.
+  ln -s "$testbed" "$work/testbed.tar.gz"
+  # Without libfaketime, which reprotest preloads: a process of sbuild's
+  # user namespace cannot open the clock it shares through /dev/shm.
+  env+=(SBUILD_CONFIG="$PWD/dev/sbuildrc")
+  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED "${env[@]}" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" LUA_HOSTS_TESTS="$dir/autopkgtest" \
+    LUA_HOSTS_BINFMT="$conf" LUA_HOSTS_PIUPARTS="$piuparts" \
+    sbuild --chroot="$roots/$root.tar" --dist="$codename" "${host[@]}" --build-dir="$work" \
+    "lua-hosts_$version.dsc" >"$dir/build.log" 2>&1) || status=$?
+  find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.buildinfo' -o -name '*.changes' \) \
+    -exec mv -t "$dir" {} +
+  rm -rf "$work"
+  return "$status"
+}
+
+# tests_passed ARCH SUMMARY: autopkgtest's SUMMARY gives PASS for each test
+# that ran for ARCH, every test of debian/tests/control where this machine
+# runs it, and the examples test elsewhere: sbuild takes a test skipped
+# (2) or no test (8) for a pass.
+tests_passed() {
+  local want=examples got
+  if runs_here "$1"; then
+    want=$(tests_field Tests) || exit 1
+    want=$(tr -s ', ' '\n' <<<"$want") || exit 1
+  fi
+  got=$(awk '$2 == "PASS" { print $1 }' "$2" 2>/dev/null) || got=
+  if [ -z "$want" ] || [ "$got" != "$want" ]; then
+    echo "dev.sh: autopkgtest of the $1 package passed '${got//$'\n'/ }', not '${want//$'\n'/ }'" >&2
+    exit 1
+  fi
+  echo "dev.sh: autopkgtest of the $1 package: ${want//$'\n'/ } passed"
 }
 
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
@@ -360,7 +322,6 @@ EOF
 # into the programs.
 release_zip() {
   windows_target "$1"
-  install_packages "${packages[@]}" "${release_packages[@]}"
   windows_lua
   local name version dir stage
   version=$(project_version) || exit 1
@@ -371,8 +332,6 @@ release_zip() {
   # stand in for one this build did not write, so the maps go, and the
   # programs with them, whose links then run again.
   rm -f "$dir"/bin/*.map "$dir"/bin/*.exe
-  local jobs
-  jobs=$(nproc) || exit 1
   cmake --build "$build_dir" -j "$jobs" >/dev/null
   rm -rf "$stage"
   mkdir -p "$stage/$name"
@@ -429,7 +388,6 @@ source_package() {
   version=$(project_version) || exit 1
   package=$(package_version) || exit 1
   orig=lua-hosts_$version.orig.tar.gz
-  install_packages "${packages[@]}" "${release_packages[@]}"
   rm -rf "$stage"
   mkdir -p "$stage" dist
   if ! in_git_clone; then
@@ -460,16 +418,18 @@ source_package() {
 }
 
 release() {
-  local changes=
+  local changes='' arch target
   if in_git_clone; then changes=$(git status --porcelain) || exit 1; fi
   if [ -n "$changes" ]; then
-    echo "dev.sh: uncommitted changes go into the zips, but not into the source package or the .debs built from it" >&2
+    echo "dev.sh: the release is made of the last commit, and these files differ from it:" >&2
+    echo "$changes" >&2
+    exit 1
   fi
   release_environment
+  setup_release
   zips_distinct
   rm -rf dist
   mkdir -p dist
-  local arch target
   source_package
   for arch in "${release_archs[@]}"; do release_deb "$arch"; done
   for target in "${release_windows[@]}"; do release_zip "$target"; done
@@ -493,463 +453,16 @@ zips_distinct() {
   done
 }
 
-# With RELEASE_SIGNING_KEY naming a key of gpg's (in GNUPGHOME, or the
-# user's own keyring), dist/SHA256SUMS.asc: a detached, ASCII-armoured
-# signature of SHA256SUMS. The key stays where gpg keeps it.
+# With RELEASE_SIGNING_KEY, the full fingerprint of a key of gpg's (in
+# GNUPGHOME, or the user's own keyring), dist/SHA256SUMS.asc: a detached,
+# ASCII-armoured signature of SHA256SUMS. The key stays where gpg keeps it.
 sign_release() {
   if [ -z "${RELEASE_SIGNING_KEY:-}" ]; then
     echo "dev.sh: no RELEASE_SIGNING_KEY, so the release is not signed" >&2
     return 0
   fi
-  install_packages "${packages[@]}" "${release_packages[@]}"
   gpg --batch --yes --quiet --local-user "$RELEASE_SIGNING_KEY" --armor --detach-sign \
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   echo dist/SHA256SUMS.asc
 }
 
-# Where the release is signed: the signature verifies against the keyring,
-# and no longer does once one byte of SHA256SUMS has changed.
-test_signature() {
-  if [ ! -e dist/SHA256SUMS.asc ]; then
-    echo "release-test: the release is not signed"
-    return 0
-  fi
-  local changed status
-  # gpg's status lines tell a good signature from a bad one, and either from
-  # a gpg that could not check.
-  status=$(gpg --batch --quiet --status-fd 1 --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null) || status=
-  grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status" ||
-    { echo "release-test: dist/SHA256SUMS.asc does not verify" >&2; exit 1; }
-  changed=$(mktemp)
-  at_exit+=("rm -f $(printf %q "$changed")")
-  local first
-  first=$(head -c 1 dist/SHA256SUMS) || exit 1
-  first=$(tr '0-9a-f' '1-9a-f0' <<<"$first") || exit 1
-  { printf %s "$first"; tail -c +2 dist/SHA256SUMS; } >"$changed"
-  cmp -s "$changed" dist/SHA256SUMS && { echo "release-test: the byte did not change" >&2; exit 1; }
-  if status=$(gpg --batch --quiet --status-fd 1 --verify dist/SHA256SUMS.asc "$changed" 2>/dev/null); then
-    echo "release-test: the signature verifies a SHA256SUMS with one byte changed" >&2
-    exit 1
-  fi
-  grep -q '^\[GNUPG:\] BADSIG ' <<<"$status" ||
-    { echo "release-test: gpg could not check the signature against a SHA256SUMS with one byte changed" >&2; exit 1; }
-  rm -f "$changed"
-  echo "release-test: SHA256SUMS.asc verifies SHA256SUMS, and not one byte changed"
-}
-
-# expect WHAT PROGRAM COMMAND...: COMMAND, given Enter on standard input,
-# prints exactly what PROGRAM prints for the shipped examples
-# (examples/PROGRAM.out, with CR LF line ends when w_crlf is set) and the
-# prompt, nothing on standard error, and ends with status 0.
-expect() {
-  local what=$1 program=$2 got status=0
-  shift 2
-  temp_dir got
-  if [ -n "${w_crlf:-}" ]; then sed 's/$/\r/' "$examples/$program.out"; else cat "$examples/$program.out"; fi >"$got/want"
-  printf 'Press enter to exit\xa1\x4b' >>"$got/want"
-  printf '\n' | "$@" >"$got/out" 2>"$got/err" || status=$?
-  if [ "$status" -ne 0 ] || [ -s "$got/err" ] || ! cmp -s "$got/want" "$got/out"; then
-    echo "release-test: $what: status $status, standard error:" >&2
-    cat "$got/err" >&2
-    diff <(od -c "$got/want") <(od -c "$got/out") >&2 || true
-    rm -rf "$got"
-    exit 1
-  fi
-  rm -rf "$got"
-  echo "release-test: $what: as expected"
-}
-
-# producers DEBUG ROOT: the DW_AT_producer, the compiler and its options, of
-# every unit in the debugging information file DEBUG, one a line; where
-# dwz moved the strings into a file of their own, it is read from ROOT, the
-# folder the -dbgsym package was unpacked into. Fails, naming the file,
-# where readelf cannot read it or it has no unit.
-producers() {
-  local debug=$1 root=$2 info alt strings=/dev/null list
-  # A debugging information file's program headers make readelf complain
-  # on standard error, whatever it then reads.
-  info=$(readelf --debug-dump=info "$debug" 2>/dev/null) ||
-    { echo "release-test: readelf cannot read the debugging information of $debug" >&2; return 1; }
-  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null) ||
-    { echo "release-test: readelf cannot read $debug" >&2; return 1; }
-  alt=$(sed -n 's/^ *\[ *0\]  //p' <<<"$alt")
-  if [ -n "$alt" ]; then
-    strings=$(mktemp)
-    readelf -z --string-dump=.debug_str "$root$alt" >"$strings" ||
-      { echo "release-test: readelf cannot read the strings of $root$alt" >&2; rm -f "$strings"; return 1; }
-  fi
-  list=$(awk -v strings="$strings" '
-    BEGIN { while ((getline line < strings) > 0) if (match(line, /^ *\[ *[0-9a-f]+\]  /)) {
-      offset = line; sub(/^ *\[ */, "", offset); sub(/\].*/, "", offset)
-      text[offset] = substr(line, RLENGTH + 1) } }
-    /DW_AT_producer/ {
-      if (match($0, /\(alt indirect string, offset: 0x[0-9a-f]+\)/)) {
-        offset = substr($0, RSTART, RLENGTH); sub(/.*0x/, "", offset); sub(/\)/, "", offset)
-        if (!(offset in text)) { print "release-test: no string at " offset > "/dev/stderr"; exit 1 }
-        print text[offset]
-      } else { sub(/.*\): /, ""); print }
-    }' <<<"$info") || { [ "$strings" = /dev/null ] || rm -f "$strings"; return 1; }
-  [ "$strings" = /dev/null ] || rm -f "$strings"
-  [ -n "$list" ] || { echo "release-test: $debug has no compile unit" >&2; return 1; }
-  echo "$list"
-}
-
-# hardened DEB PROGRAM DEBUG: hardening-check's full report on PROGRAM, in
-# which the five protections that Debian's hardening=+all gives every
-# architecture all read yes (stack clash and control-flow protection are
-# Debian 13's, and only where the architecture has them). The stack
-# protector is decided from what took effect: in the program's debugging
-# information from the -dbgsym package (DEBUG, a file, its name read from
-# the program's build ID), the last -f[no-]stack-protector* option of every
-# unit compiled into it, since GCC takes the last, must be
-# -fstack-protector-strong (or -all). hardening-check sees the stack
-# protector only in a function it guards: where -fstack-protector-strong
-# found no function to guard (no local array, no local whose address is
-# taken), the program must reference no guard at all.
-hardened() {
-  local deb=$1 program=$2 debug=$3 report feature producers unprotected symbols name=${2##*/}
-  # Its status counts what Debian 12 does not give; its objdump cannot read
-  # every architecture. Its report must hold every line, yes or no.
-  report=$(hardening-check "$program" 2>/dev/null || true)
-  for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-    "Read-only relocations" "Immediate binding"; do
-    grep -q "^ $feature: \(yes\|no\)" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $deb: $name: hardening-check gives no full report" >&2; exit 1; }
-  done
-  producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") ||
-    { echo "release-test: $deb: $debug names no compiler" >&2; exit 1; }
-  unprotected=$(awk '{
-      last = "no option"
-      for (i = 1; i <= NF; i++) if ($i ~ /^-f(no-)?stack-protector/) last = $i
-      if (last != "-fstack-protector-strong" && last != "-fstack-protector-all") print last ": " $0
-    }' <<<"$producers") || exit 1
-  [ -z "$unprotected" ] || {
-    echo "$unprotected" >&2
-    echo "release-test: $deb: $name: a unit's last stack protector option is ${unprotected%%:*}" >&2
-    exit 1
-  }
-  if grep -q "^ Stack protected: no, not found!" <<<"$report"; then
-    symbols=$(nm -D "$program") || symbols=
-    [ -n "$symbols" ] ||
-      { echo "release-test: $deb: nm cannot read the symbols of $name" >&2; exit 1; }
-    if ! grep -q __stack_chk_fail <<<"$symbols"; then
-      report=${report/Stack protected: no, not found!/Stack protected: yes}
-      echo "release-test: $deb: $name: no function needs the stack protector;" \
-        "every unit was compiled with -fstack-protector-strong last"
-    fi
-  fi
-  for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-    "Read-only relocations" "Immediate binding"; do
-    grep -q "^ $feature: yes" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $deb: $name: $feature is not on" >&2; exit 1; }
-  done
-  echo "release-test: $deb: $name hardened"
-}
-
-# test_hardening ARCH: the .deb of ARCH unpacked, with its -dbgsym beside
-# it: each program hardened, its debugging information found by its build
-# ID.
-test_hardening() {
-  local arch=$1 deb unpacked program id version notes
-  version=$(package_version) || exit 1
-  deb=dist/lua-hosts_${version}_$arch.deb
-  temp_dir unpacked
-  dpkg-deb -x "$deb" "$unpacked"
-  dpkg-deb -x "dist/lua-hosts-dbgsym_${version}_$arch.deb" "$unpacked"
-  for program in sumhost meanhost; do
-    notes=$(readelf -n "$unpacked/usr/bin/$program") ||
-      { echo "release-test: $deb: readelf cannot read the notes of $program" >&2; exit 1; }
-    id=$(sed -n 's/^ *Build ID: //p' <<<"$notes")
-    [ -s "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
-      { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
-    hardened "$deb" "$unpacked/usr/bin/$program" "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  done
-  rm -rf "$unpacked"
-}
-
-# test_autopkgtest ARCH: autopkgtest runs the tests of the release's source
-# package (debian/tests) on the .deb of ARCH, in a fresh copy of a testbed
-# of setup/roots, offline. An architecture this machine runs is tested in
-# its own testbed, by all the tests; another, by the examples test, in the
-# build machine's testbed, where qemu-user runs its programs through a
-# binfmt_misc handler registered in a namespace of its own (dev/release/
-# binfmt.sh). Every status but 0 fails: 2 is a test skipped, 8 no test
-# run. autopkgtest's output is kept in build-release-test/ARCH/.
-test_autopkgtest() {
-  local arch=$1 out testbed run=() tests=() status=0 conf want got link own version uid gid
-  version=$(package_version) || exit 1
-  own=$build_arch
-  out=$PWD/build-release-test/$arch
-  rm -rf "$out"
-  mkdir -p "${out%/*}"
-  if runs_here "$arch"; then
-    testbed=$(testbed "$arch")
-  else
-    testbed=$(testbed "$own")
-    platform linux "$arch" p || exit 1
-    conf=/usr/lib/binfmt.d/$p_qemu.conf
-    uid=$(id -u) || exit 1
-    gid=$(id -g) || exit 1
-    run=(as_root "$PWD/dev/release/binfmt.sh" "$uid:$gid" "$conf" --)
-    tests=(--test-name=examples)
-  fi
-  [ -e "$testbed" ] || { echo "release-test: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
-  # autopkgtest-virt-unshare splits the tarball's path at spaces.
-  temp_dir link /var/tmp/lua-hosts-testbed
-  ln -s "$testbed" "$link/testbed.tar.gz"
-  "${run[@]}" autopkgtest --output-dir="$out" "${tests[@]}" "dist/lua-hosts_${version}_$arch.deb" \
-    "dist/lua-hosts_$version.dsc" -- unshare --tarball "$link/testbed.tar.gz" >"$out.log" 2>&1 ||
-    status=$?
-  rm -rf "$link"
-  if [ "$status" -ne 0 ]; then
-    tail -n 30 "$out.log" >&2
-    echo "release-test: autopkgtest of the $arch package: status $status; its output is in $out" >&2
-    exit 1
-  fi
-  # Every test meant to run has its line of PASS in the summary.
-  want=examples
-  if [ ${#tests[@]} -eq 0 ]; then
-    want=$(tests_field Tests) || exit 1
-    want=$(tr -s ', ' '\n' <<<"$want") || exit 1
-  fi
-  got=$(awk '$2 == "PASS" { print $1 }' "$out/summary")
-  if [ -z "$want" ] || [ "$got" != "$want" ]; then
-    echo "release-test: autopkgtest of the $arch package passed '${got//$'\n'/ }', not '${want//$'\n'/ }'" >&2
-    exit 1
-  fi
-  echo "release-test: autopkgtest of the $arch package: ${got//$'\n'/ } passed in ${testbed##*/}"
-}
-
-# test_piuparts ARCH: piuparts installs the .deb of ARCH, an architecture
-# this machine runs, into a fresh copy of its testbed, removes and purges
-# it, and fails on anything left behind, offline.
-test_piuparts() {
-  local arch=$1 log status=0 version codename passed testbed
-  version=$(package_version) || exit 1
-  testbed=$(testbed "$arch") || exit 1
-  codename=$(machine_codename) || exit 1
-  log=$PWD/build-release-test/piuparts-$arch.log
-  mkdir -p "${log%/*}"
-  as_root piuparts --basetgz="$testbed" --keep-sources-list --no-eatmydata \
-    --no-upgrade-test -d "$codename" "dist/lua-hosts_${version}_$arch.deb" >"$log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ]; then
-    tail -n 30 "$log" >&2
-    echo "release-test: piuparts on the $arch package: status $status; its log is $log" >&2
-    exit 1
-  fi
-  grep 'INFO: PASS: All tests\.$' "$log" >/dev/null ||
-    { echo "release-test: piuparts on the $arch package did not pass all its tests; its log is $log" >&2; exit 1; }
-  passed=$(sed -n 's/.*INFO: PASS: //p' "$log") || exit 1
-  echo "release-test: piuparts on the $arch package: ${passed//$'\n'/ }"
-}
-
-# pe_machine FILE: the machine of a PE file's header, as 0x and four hex
-# digits: at the offset that 0x3c holds, "PE\0\0" and then the machine.
-# Fails, naming the file, where it holds no such header.
-pe_machine() {
-  local pe signature machine
-  pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" 2>/dev/null) || pe=
-  pe=${pe// /}
-  case $pe in
-    '' | *[!0-9]*) echo "release-test: $1 has no PE header's offset" >&2; return 1 ;;
-  esac
-  signature=$(od -An -t x1 -j "$pe" -N 4 "$1" 2>/dev/null) || signature=
-  machine=$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null) || machine=
-  signature=${signature// /} machine=${machine// /}
-  if [ "$signature" != 50450000 ] || [ ${#machine} -ne 4 ]; then
-    echo "release-test: $1 has no PE header at offset $pe" >&2
-    return 1
-  fi
-  printf '0x%s\n' "$machine"
-}
-
-# Each zip unpacked into an empty folder, its programs run from there under
-# a fresh Wine prefix of the target's architecture; their PE machine,
-# imports and version resource read back, each from the whole report of
-# its tool.
-test_zips() {
-  local target name unpacked prefix exe want version copyright files dump imports flags resource wine_env
-  install_packages "${packages[@]}" "${release_packages[@]}"
-  version=$(project_version) || exit 1
-  copyright=$(grep -m1 '^Copyright (c) ' LICENSE) ||
-    { echo "release-test: LICENSE has no copyright line" >&2; exit 1; }
-  for target in "${release_windows[@]}"; do
-    windows_target "$target"
-    install_packages "${w_packages[@]}"
-    name=lua-hosts-$version-$w_zip
-    temp_dir unpacked
-    unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
-    files=$(cd "$unpacked" && find .) || exit 1
-    files=$(sort <<<"$files") || exit 1
-    [ "$files" = ".
-./$name
-./$name/LICENSE.txt
-./$name/NOTICES.txt
-./$name/README.txt
-./$name/add.lua
-./$name/avg.lua
-./$name/meanhost.exe
-./$name/sumhost.exe" ] ||
-      { echo "release-test: $name.zip holds ${files//$'\n'/ }" >&2; exit 1; }
-    temp_dir prefix
-    for exe in sumhost meanhost; do
-      want=$(pe_machine "$unpacked/$name/$exe.exe") || exit 1
-      [ "$want" = "$w_machine" ] ||
-        { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
-      dump=$("$w_triplet-objdump" -p "$unpacked/$name/$exe.exe") || dump=
-      [ -n "$dump" ] ||
-        { echo "release-test: $w_triplet-objdump cannot read $name/$exe.exe" >&2; exit 1; }
-      imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump") || exit 1
-      imports=$(sort <<<"$imports") || exit 1
-      imports=${imports//$'\n'/ }
-      [ "$imports" = "KERNEL32.dll msvcrt.dll" ] ||
-        { echo "release-test: $name/$exe.exe imports $imports, not KERNEL32.dll and msvcrt.dll alone" >&2; exit 1; }
-      flags=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' \
-        <<<"$dump") || exit 1
-      for want in ${w_flags//,/ }; do
-        grep -qx "$want" <<<"$flags" || { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
-      done
-      resource=$(strings -e l "$unpacked/$name/$exe.exe") ||
-        { echo "release-test: strings cannot read $name/$exe.exe" >&2; exit 1; }
-      for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
-        "$version" LegalCopyright "$copyright"; do
-        grep -qF "$want" <<<"$resource" ||
-          { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
-      done
-    done
-    notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
-    # The first start makes the prefix: Wine's own messages go to a log.
-    wine_env "$prefix"
-    "${wine_env[@]}" "$w_loader" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
-    rm -f "$prefix.log"
-    (cd "$unpacked/$name" && export w_crlf=1 &&
-      expect "$name sumhost.exe" sumhost "${wine_env[@]}" "$w_loader" sumhost.exe &&
-      expect "$name meanhost.exe" meanhost "${wine_env[@]}" "$w_loader" meanhost.exe) ||
-      { "${wine_env[@]}" wineserver -k || true; exit 1; }
-    "${wine_env[@]}" wineserver -k || true
-    rm -rf "$unpacked" "$prefix"
-  done
-}
-
-# notices_listed NAME FILE: each of the three entries at the top of a zip's
-# NOTICES.txt, FILE, lists what the link took from it.
-notices_listed() {
-  local n
-  for n in 1 2 3; do
-    grep -q "^  $n\. [^:]*: [^ ].*"$'\r'"\$" "$2" ||
-      { echo "release-test: $1: its entry $n lists nothing that the link took" >&2; exit 1; }
-  done
-}
-
-# The source package unpacked by dpkg-source outside any git work tree:
-# the suite passes there, and dpkg-buildpackage there, on this machine
-# rather than in a clean root, gives the release's packages of this
-# machine, byte for byte.
-test_source_package() {
-  local dir file arch version
-  arch=$build_arch
-  version=$(package_version) || exit 1
-  build_deps
-  temp_dir dir /var/tmp/lua-hosts-source
-  dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/source" >/dev/null
-  dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/rebuild" >/dev/null
-  if (cd "$dir/source" && git rev-parse --git-dir >/dev/null 2>&1); then
-    echo "release-test: $dir is inside a git work tree" >&2
-    exit 1
-  fi
-  (cd "$dir/rebuild" && dpkg-buildpackage -b -us -uc >"$dir/build.log" 2>&1) ||
-    { tail -n 30 "$dir/build.log" >&2; exit 1; }
-  (cd "$dir/source" && ./dev.sh test && printf '\n\n' | ./dev.sh demo >/dev/null)
-  for file in "lua-hosts_${version}_$arch.deb" "lua-hosts-dbgsym_${version}_$arch.deb"; do
-    cmp "dist/$file" "$dir/$file" ||
-      { echo "release-test: dpkg-buildpackage's rebuild differs from dist/$file" >&2; exit 1; }
-  done
-  echo "release-test: lua-hosts_$version.dsc: tested, and rebuilt to dist's $arch packages"
-  rm -rf "$dir"
-}
-
-# release_test [PART...]: all the checks, or those named: hardening,
-# autopkgtest and piuparts (of each architecture's package, piuparts of
-# those this machine runs), zips, source (the source package).
-release_test() {
-  export LC_ALL=C
-  examples=$PWD/examples
-  local part parts=("$@") arch list native
-  [ $# -gt 0 ] || parts=(hardening autopkgtest piuparts zips source)
-  (cd dist && sha256sum --check --quiet SHA256SUMS)
-  test_signature
-  list=$(archs_that_run native)
-  mapfile -t native <<<"$list"
-  [ -n "${native[0]}" ] || { echo "release-test: this machine runs none of the release's architectures" >&2; exit 1; }
-  for part in "${parts[@]}"; do
-    case $part in
-      hardening) for arch in "${release_archs[@]}"; do test_hardening "$arch"; done ;;
-      autopkgtest) for arch in "${release_archs[@]}"; do test_autopkgtest "$arch"; done ;;
-      piuparts) for arch in "${native[@]}"; do test_piuparts "$arch"; done ;;
-      zips) test_zips ;;
-      source) test_source_package ;;
-      *) echo "dev.sh: release-test checks hardening, autopkgtest, piuparts, zips or source" >&2; exit 2 ;;
-    esac
-  done
-}
-
-# Debian's reprotest makes the release again from a copy of the set-up
-# tree (a clone, with setup/), under every variation it can apply here, and
-# compares its dist/ with this one's (less the signature), which must be
-# the release of the last commit. Left out, because
-# reprotest itself cannot apply it here: user_group, whose own use of sudo
-# to build as another user fails on this machine, whatever the build. The
-# release is made unsigned: a signature carries the time it was made. Also
-# left out: domain_host, which reprotest applies either through the same
-# use of sudo, or through a user namespace of its own, in which sbuild's
-# unshare mode has no subordinate IDs to map the root's users onto.
-reproduce_variations=+all,-user_group,-domain_host
-
-reproduce() {
-  install_packages "${reproduce_packages[@]}"
-  [ -e dist/SHA256SUMS ] || { echo "dev.sh: no dist/SHA256SUMS: make the release first" >&2; exit 1; }
-  (cd dist && sha256sum --check --quiet SHA256SUMS) ||
-    { echo "reproduce: dist/ is not the release that dist/SHA256SUMS lists" >&2; exit 1; }
-  local work store log variations report
-  work=$(mktemp -d /var/tmp/lua-hosts-reprotest.XXXXXX)
-  store=$work/store
-  # reprotest keeps each build's artefacts under source-root/.
-  mkdir -p "$work/control/source-root/dist"
-  cp dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS "$work/control/source-root/dist/"
-  git clone -q . "$work/tree"
-  # The release needs all of set-up's work but the testbeds; the pattern
-  # is anchored at the folder that holds setup/.
-  local testbeds
-  testbeds=$(testbed '*')
-  testbeds=/$(basename "$setup")${testbeds#"$setup"}
-  [ -d "$setup" ] && rsync -a --exclude="$testbeds" "$setup" "$work/tree/"
-  if (cd "$work/tree" && reprotest --verbosity 1 --variations="$reproduce_variations" \
-    --store-dir="$store" --control-build="$work/control" \
-    'env -u RELEASE_SIGNING_KEY ./dev.sh release' \
-    'dist/*.deb dist/*.zip dist/*.tar.* dist/*.dsc dist/SHA256SUMS' >"$work/reprotest.log" 2>&1); then
-    # A pass counts only where the log shows the second build and the
-    # variations it was made under.
-    log=$(sed -n 's/^INFO:reprotest:build "experiment-1": /reproduce: reprotest built it again: /p' \
-      "$work/reprotest.log") || exit 1
-    variations=$(grep '^INFO:reprotest.build:[A-Z_]* variation: ' "$work/reprotest.log") || variations=
-    if [ -z "$log" ] || [ -z "$variations" ]; then
-      echo "reproduce: reprotest passed, but its log shows no varied build; it is $work/reprotest.log" >&2
-      exit 1
-    fi
-    echo "$log"
-    echo "${variations//INFO:reprotest.build:/  }"
-    echo "reproduce: the release is the same under reprotest's variations ($reproduce_variations)"
-    rm -rf "$work"
-    return 0
-  fi
-  tail -n 20 "$work/reprotest.log" >&2
-  report=$(find "$store" -name '*.diffoscope.out' 2>/dev/null) || report=
-  report=$(sed -n 1p <<<"$report")
-  if [ -n "$report" ]; then
-    echo "reproduce: the release differs; diffoscope's report, $report, begins:" >&2
-    head -n 40 "$report" >&2
-  else
-    echo "reproduce: reprotest failed; its log is $work/reprotest.log" >&2
-  fi
-  exit 1
-}

@@ -800,10 +800,19 @@ std::vector<Values> exercise_values(const std::string &tree) {
 }
 
 // The numbers of docs/release.md's table of plants, from the plants
-// themselves (dev/prove.sh).
+// themselves: the bats files of dev/plants and dev/plants/full.
 std::vector<Values> plant_values(const std::string &tree) {
   const char *f = "docs/release.md";
-  const std::string prove = read_file(tree + "/dev/prove.sh");
+  std::string prove;
+  for (const char *folder : {"/dev/plants", "/dev/plants/full"}) {
+    std::vector<std::string> files;
+    std::error_code failed;
+    for (const auto &entry : std::filesystem::directory_iterator(tree + folder, failed))
+      if (has_end(entry.path().filename().string(), ".bats"))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string &file : files) prove += read_file(file);
+  }
   // The project's version, as project() gives it, and the count a fake
   // valgrind writes.
   const std::string version =
@@ -820,9 +829,7 @@ std::vector<Values> plant_values(const std::string &tree) {
   return {
       phrase(f, "a fake `lintian` that exits {#} |",
              {exits("lintian 'echo \"internal error: the check crashed\"")}),
-      phrase(f, "a fake `lintian` that exits {#} on a `.changes`",
-             {exits("lintian 'case \"\\$\\*\" in \\*\\.changes\\)")}),
-      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) '")}),
+      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) ")}),
       phrase(f, "`sumhost.exe` cut to {#} bytes",
              {first_match(prove, "truncate -s ([0-9]+) sumhost")}),
       phrase(f, "a fake `x86_64-w64-mingw32-objdump` that exits {#}",
@@ -831,16 +838,14 @@ std::vector<Values> plant_values(const std::string &tree) {
       phrase(f, "a fake `nm` that exits {#}", {exits("nm '")}),
       phrase(f, "a fake `hardening-check` that prints nothing and exits {#}",
              {exits("hardening-check '")}),
-      phrase(f, "a fake `gpg` that exits {#} on the changed file",
-             {exits("gpg 'case \"\\$\\*\" in \\*dist/SHA256SUMS\\)")}),
       phrase(f, "a fake `reprotest` that exits {#} |", {exits("reprotest 'echo")}),
       phrase(f, "a fake `reprotest` that exits {#} and prints nothing",
              {first_match(prove, "fake reprotest 'exit ([0-9]+)'")}),
       phrase(f, "a fake `valgrind` that exits {#} |",
              {first_match(prove, "fake valgrind 'exit ([0-9]+)'")}),
       phrase(f, "the pure-Lua budget lowered from {#} to {#}",
-             {unescaped(first_match(prove, "sed -i \"s/ ([0-9.\\\\]+)")),
-              first_match(prove, "\\$/ ([0-9.]+)/\" bench")}),
+             {unescaped(first_match(prove, "sed -i 's/ ([0-9.\\\\]+)")),
+              first_match(prove, "\\$/ ([0-9.]+)/' bench")}),
       phrase(f, "the newest entry's version `{#}` | `dev.sh: debian/changelog's version '{#}' is",
              {version, version}),
       phrase(f, "debian/changelog {#}` |", {version}),

@@ -18,6 +18,9 @@ setup_file() {
   ln -s "$setup_dir" "$CLONE/setup"
   BASE=$(git -C "$CLONE" rev-parse HEAD)
   export BASE
+  cd "$CLONE" || return 1
+  # A file's own set-up, where it has one.
+  if declare -F file_setup >/dev/null; then file_setup; fi
 }
 
 # Each plant starts in the clone, with no fake.
@@ -27,7 +30,7 @@ setup() {
 
 # The clone put back: tracked files as BASE has them (a plant may commit),
 # and nothing left that git neither tracks nor ignores but the link setup
-# (/setup/ ignores a folder alone); the build folders stay, for the next plant.
+# (kept, as git may see a link there); the build folders stay, for the next plant.
 teardown() {
   git -C "$CLONE" reset -q --hard "$BASE"
   git -C "$CLONE" clean -q -f -d -e /setup
@@ -72,4 +75,9 @@ fails_with() {
 # commit_all: the clone's changes committed, for a check that reads HEAD.
 commit_all() {
   git -c user.name=plant -c user.email=plant@invalid commit -q -a -m "the plant"
+}
+
+# version: the release's version, as debian/changelog gives it.
+version() {
+  call project_version
 }
