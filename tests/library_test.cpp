@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <lua.hpp>
 #include <string>
 
@@ -98,6 +99,30 @@ TEST_F(Library, PlainPatternItemsDoNotRecurse) {
       << string_at(-1);
   EXPECT_EQ(string_at(1), "");
   EXPECT_EQ(lua_tointeger(s, 2), 1);
+}
+
+// luaL_argerror names the function as the call named it (lua_getinfo's
+// "n"), or '?' where the call gave it no name; luaL_where puts the position
+// of level 1 in front only where that is a Lua function with a line.
+TEST_F(Library, ArgumentErrorNamesTheFunctionAsCalled) {
+  lua_register(s, "average", [](lua_State *L) -> int {
+    luaL_checknumber(L, 2);
+    return 0;
+  });
+  const struct {
+    const char *chunk, *message;
+  } cases[] = {
+      {"average(1, 'x')", "add.lua:1: bad argument #2 to 'average' (number expected, got string)"},
+      {"local f = average\nf(1, 'x')", "add.lua:2: bad argument #2 to 'f' (number expected, got string)"},
+      {"local ok, e = pcall(average, 1, 'x')\nerror(e, 0)",
+       "bad argument #2 to '?' (number expected, got string)"},
+  };
+  for (const auto &c : cases) {
+    lua_settop(s, 0);
+    ASSERT_EQ(luaL_loadbuffer(s, c.chunk, std::strlen(c.chunk), "=add.lua"), 0) << string_at(-1);
+    EXPECT_NE(lua_pcall(s, 0, 0, 0), 0) << c.chunk;
+    EXPECT_EQ(string_at(-1), c.message) << c.chunk;
+  }
 }
 
 }  // namespace
