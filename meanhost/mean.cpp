@@ -6,8 +6,8 @@
 
 /*
 ** With no arguments the average is 0/0: IEEE arithmetic (IEC 60559, which
-** is_iec559 says the type follows) defines it as the default NaN, whose
-** sign is the machine's and shows in print as nan or -nan. C++ alone
+** is_iec559 says the type follows) makes it a quiet NaN and leaves its
+** sign to the machine, shown by print as nan or -nan. C++ alone
 ** leaves a division by zero undefined; a NaN made in code would carry one
 ** sign on every machine and change what print shows on some.
 */
