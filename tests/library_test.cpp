@@ -113,7 +113,8 @@ TEST_F(Library, ArgumentErrorNamesTheFunctionAsCalled) {
     const char *chunk, *message;
   } cases[] = {
       {"average(1, 'x')", "add.lua:1: bad argument #2 to 'average' (number expected, got string)"},
-      {"local f = average\nf(1, 'x')", "add.lua:2: bad argument #2 to 'f' (number expected, got string)"},
+      {"local f = average\nf(1, 'x')",
+       "add.lua:2: bad argument #2 to 'f' (number expected, got string)"},
       {"local ok, e = pcall(average, 1, 'x')\nerror(e, 0)",
        "bad argument #2 to '?' (number expected, got string)"},
   };
