@@ -313,11 +313,11 @@ setup_all() {
   echo "setup: done; every other command now runs offline"
 }
 
-# lint_shell: every tracked script, sourced file and plant, by the shell's
+# lint_shell: every tracked script, sourced file, plant and package test, by the shell's
 # checker, with its check of statuses that a pipeline or a substitution masks.
 lint_shell() {
   local list files
-  list=$(git ls-files -- '*.sh' '*.bash' '*.bats' .ci/run) || exit 1
+  list=$(git ls-files -- '*.sh' '*.bash' '*.bats' .ci/run 'debian/tests/*' ':!debian/tests/control') || exit 1
   mapfile -t files <<<"$list"
   shellcheck -x -o check-extra-masked-returns "${files[@]}"
 }

@@ -20,6 +20,13 @@ load common
   fails_with "SC2312"
 }
 
+@test "a masked status in a package test" {
+  # shellcheck disable=SC2016  # the planted line, as it is written
+  echo 'ls "$(false)" >/dev/null' >>debian/tests/examples
+  run call lint_shell
+  fails_with "In debian/tests/examples line"
+}
+
 @test "a sourced file that reads a global no file assigns" {
   # shellcheck disable=SC2016  # the planted line, as it is written
   echo 'echo "$no_such_global"' >>dev/cross.sh
