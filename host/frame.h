@@ -9,7 +9,7 @@
 /*
 ** lua.hpp includes the library's headers inside extern "C", which matches
 ** a library compiled as C: upstream's headers declare the functions
-** extern with no linkage specification, as the library compiles as C or
+** plain extern, with no extern "C", as the library compiles as C or
 ** as C++, while Debian's declare them extern "C" under C++ themselves,
 ** unless LUA_BUILD_AS_DLL is defined.
 */
