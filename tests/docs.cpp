@@ -813,11 +813,12 @@ std::vector<Values> plant_values(const std::string &tree) {
     std::sort(files.begin(), files.end());
     for (const std::string &file : files) prove += read_file(file);
   }
-  // The project's version, as project() gives it, and the count a fake
-  // valgrind writes.
+  // The project's version, as project() gives it, the count a fake
+  // valgrind writes, and the version planted in project().
   const std::string version =
       first_match(read_file(tree + "/CMakeLists.txt"), "project\\([^ ]+ VERSION ([0-9.]+)");
   const std::string zero = first_match(prove, "totals: ([0-9]+)");
+  const std::string planted = first_match(prove, "project\\(lua-hosts VERSION ([0-9.]+)/");
   // A sed pattern's number, its dots unescaped.
   auto unescaped = [](std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
@@ -852,6 +853,26 @@ std::vector<Values> plant_values(const std::string &tree) {
       phrase(f, "a fake `valgrind` whose every count is {#} | `bench: no ratio of '{#}' to '{#}'`",
              {zero, zero, zero}),
       phrase(f, "marked skippable, exiting {#}", {first_match(prove, "\\\\nexit ([0-9]+)/")}),
+      phrase(f,
+             "entry {#} of the zip's `NOTICES.txt` emptied | "
+             "`release-test: lua-hosts-VERSION-win64/NOTICES.txt: its entry {#} lists",
+             {first_match(prove, "\\\\\\(  ([0-9]+)\\\\\\. Lua"),
+              first_match(prove, "its entry ([0-9]+) lists nothing")}),
+      phrase(f, "sha256sum's `WARNING: {#} line is improperly formatted`",
+             {first_match(prove, "WARNING: ([0-9]+) line is improperly")}),
+      phrase(f, "`examples FAIL non-zero exit status {#}`",
+             {first_match(prove, "examples +FAIL non-zero exit status ([0-9]+)")}),
+      phrase(f,
+             "`project(lua-hosts VERSION {#} …)` | "
+             "`lint: CMakeLists.txt's project() gives version '{#}',",
+             {planted, planted}),
+      phrase(f, "`man/*.{#}` removed", {first_match(prove, "rm man/\\*\\.([0-9]+)")}),
+      phrase(f, "`errno == errno ? errno : {#}` in `host/frame.cpp`",
+             {first_match(prove, "errno == errno \\? errno : ([0-9]+);")}),
+      // The status that the package's examples test asks of each program.
+      phrase(f, "on standard error and status {#};",
+             {first_match(read_file(tree + "/debian/tests/examples"),
+                          "\\[ \"\\$status\" -ne ([0-9]+) \\]")}),
   };
 }
 
@@ -1326,11 +1347,7 @@ struct Untied {
 };
 
 const std::vector<Untied> &untied() {
-  static const std::vector<Untied> list = {
-      {"docs/environments.md", "a node of mode {#} made by `mknod` (character device {#}, {#})"},
-      {"docs/install.md", "documentation larger than {#} KiB"},
-      {"docs/release.md", ""},
-  };
+  static const std::vector<Untied> list = {};
   return list;
 }
 
