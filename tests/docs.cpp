@@ -1336,39 +1336,6 @@ std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std
   return spans;
 }
 
-// Numerals that no test's constant, computed count or table holds yet, nor
-// the rule of names sets apart: claims still to be tied to what holds them,
-// or cut. Each is a phrase, its numbers written {#}, or a whole file (no
-// phrase), whose code spans then quote nothing either. The test lets them pass and counts them, and
-// so does dev/numerals.sh; this list only ever shrinks.
-struct Untied {
-  const char *file;
-  std::string phrase;
-};
-
-const std::vector<Untied> &untied() {
-  static const std::vector<Untied> list = {};
-  return list;
-}
-
-std::vector<std::pair<size_t, size_t>> untied_spans(const std::string &file,
-                                                    const std::string &text) {
-  std::vector<std::pair<size_t, size_t>> spans;
-  for (const Untied &u : untied()) {
-    if (file != u.file) continue;
-    if (u.phrase.empty()) {
-      spans.emplace_back(0, text.size());
-      continue;
-    }
-    Values v = phrase(u.file, u.phrase, {});
-    std::regex pattern(v.pattern);
-    for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
-      for (size_t g = 1; g < m->size(); ++g)
-        spans.emplace_back(m->position(g), m->position(g) + m->length(g));
-  }
-  return spans;
-}
-
 // The spans of text that ./dev.sh docs writes: regions and values.
 std::vector<std::pair<size_t, size_t>> written(const std::string &tree, const std::string &file,
                                                const std::string &text) {
@@ -1442,7 +1409,6 @@ std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
   std::vector<std::pair<size_t, size_t>> spans = written(tree, file, text);
   std::string v = prose(file, text);
   std::vector<std::pair<size_t, size_t>> quotes = quoted(tree, file, v);
-  std::vector<std::pair<size_t, size_t>> not_yet = untied_spans(file, text);
   std::vector<Numeral> found;
   const bool source = has_end(file, ".cpp") || has_end(file, ".h") ||
                       has_end(file, "CMakeLists.txt") || has_end(file, ".cmake") ||
@@ -1462,12 +1428,8 @@ std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
       if (from <= at && end <= to) n.held = "written";
     if (n.held.empty())
       if (const char *why = named(v, at, end)) n.held = why;
-    for (const auto &[from, to] : not_yet)
-      if (n.held.empty() && from == 0 && to == text.size()) n.held = "untied";
     for (const auto &[from, to] : quotes)
       if (n.held.empty() && from <= at && end <= to) n.held = "quoted";
-    for (const auto &[from, to] : not_yet)
-      if (n.held.empty() && from <= at && end <= to) n.held = "untied";
     found.push_back(n);
     at = end;
   }
@@ -1495,29 +1457,6 @@ std::vector<Cited> cited_tests(const std::string &file, const std::string &text)
           {file, line_of(static_cast<size_t>(m->position(1) + n->position(1))), n->str(1), true});
   }
   return cited;
-}
-
-std::vector<std::string> stale_untied(const std::string &file, const std::string &text,
-                                      const std::vector<Numeral> &found) {
-  std::vector<std::string> stale;
-  for (const Untied &u : untied()) {
-    if (file != u.file) continue;
-    bool claims = false;
-    if (u.phrase.empty())
-      for (const Numeral &n : found) claims = claims || n.held == "untied";
-    else {
-      std::regex pattern(phrase(u.file, u.phrase, {}).pattern);
-      for (std::sregex_iterator m(text.begin(), text.end(), pattern), last; m != last; ++m)
-        for (size_t g = 1; g < m->size(); ++g) {
-          for (const Numeral &n : found)
-            if (n.held == "untied" && n.at >= static_cast<size_t>(m->position(g)) &&
-                n.at < static_cast<size_t>(m->position(g) + m->length(g)))
-              claims = true;
-        }
-    }
-    if (!claims) stale.push_back(u.phrase.empty() ? "(the whole file)" : u.phrase);
-  }
-  return stale;
 }
 
 std::vector<std::string> unnamed_claims(const std::string &file, const std::string &text) {

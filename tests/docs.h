@@ -36,8 +36,7 @@ std::string example_remade(const std::string &file, const std::string &text,
 // A numeral of a file of the tree (a run of digits, in a source's comments
 // alone), and what holds it: "written" by ./dev.sh docs, "quoted" in a code
 // span that the sources hold verbatim, the form by which the rule of names
-// (docs.cpp) sets it apart, "untied" (a claim that nothing holds yet,
-// listed in docs.cpp), or nothing.
+// (docs.cpp) sets it apart, or nothing.
 struct Numeral {
   size_t at;
   std::string digits;
@@ -45,11 +44,6 @@ struct Numeral {
 };
 std::vector<Numeral> numerals(const std::string &tree, const std::string &file,
                               const std::string &text);
-
-// The entries of the list of untied numerals for file that hold none of
-// its numerals found untied: a phrase gone from the text, or tied since.
-std::vector<std::string> stale_untied(const std::string &file, const std::string &text,
-                                      const std::vector<Numeral> &found);
 
 // A test that a page of the docs names as holding a rule: a test by its
 // full name in code (`Suite.Name`), or a row of the programs' tables, named

@@ -68,19 +68,14 @@ TEST(Docs, MadeFromTheTables) {
 // A number that ./dev.sh docs does not write could drift from what the
 // suite holds: each numeral is written, or it names (the rule in docs.cpp).
 TEST(Docs, EveryNumeralIsWrittenOrNames) {
-  int written = 0, names = 0, untied = 0;
+  int written = 0, names = 0;
   for (const std::string &file : files()) {
     std::string text = read_file(tree() + "/" + file);
     ASSERT_FALSE(text.empty()) << "cannot read " << file;
     std::vector<Numeral> found = numerals(tree(), file, text);
-    for (const std::string &stale : stale_untied(file, text, found))
-      ADD_FAILURE() << file << ": the untied entry \"" << stale
-                    << "\" holds nothing untied: take it out of tests/docs.cpp";
     for (const Numeral &n : found) {
       if (n.held == "written" || n.held == "quoted")
         ++written;
-      else if (n.held == "untied")
-        ++untied;
       else if (!n.held.empty())
         ++names;
       if (!n.held.empty()) continue;
@@ -93,8 +88,7 @@ TEST(Docs, EveryNumeralIsWrittenOrNames) {
                     << text.substr(from, text.find('\n', n.at) - from);
     }
   }
-  std::printf("Docs: %d numerals written or quoted, %d names, %d not yet tied (tests/docs.cpp)\n",
-              written, names, untied);
+  std::printf("Docs: %d numerals written or quoted, %d names\n", written, names);
   if (files().size() == 1) return;  // one file may hold either kind alone
   EXPECT_GT(written, 0) << "no numeral is written by ./dev.sh docs";
   EXPECT_GT(names, 0) << "no numeral names";
