@@ -112,6 +112,16 @@ install_packages() {
   apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# add_arch ARCH: dpkg told of ARCH, where it is another than the build
+# machine's and dpkg does not know it yet, and apt's lists made again.
+add_arch() {
+  local foreign
+  foreign=$(dpkg --print-foreign-architectures) || exit 1
+  [ "$1" = "$build_arch" ] || grep -x "$1" <<<"$foreign" >/dev/null && return 0
+  as_root dpkg --add-architecture "$1"
+  apt_get update -q
+}
+
 # private_apt DIR TYPE ARGS...: apt-get with lists and a cache of its own
 # under DIR, from the machine's sources as entries of TYPE (deb, or deb-src),
 # for packages of other architectures, or sources, without touching the
@@ -200,9 +210,7 @@ platform() {
 }
 
 # platforms KIND: the keys of every KIND platform, one a line.
-platforms() {
-  table "$1" || exit 1
-}
+platforms() { table "$1" || exit 1; }
 
 # machine_codename: the build machine's Debian release, from /etc/os-release.
 machine_codename() {
@@ -409,19 +417,13 @@ case "${1:-}" in
     memcheck "$build_dir"
     ;;
   test-arch)
-    if [ $# -ne 2 ]; then
-      list=$(cross_archs) || exit 1
-      echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2
-      exit 2
-    fi
+    list=$(cross_archs) || exit 1
+    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2; exit 2; }
     test_arch "$2"
     ;;
   test-windows)
-    if [ $# -eq 1 ]; then
-      list=$(platforms windows) || exit 1
-      set -- "$1" "${list%%$'\n'*}"
-    fi
-    test_windows "$2"
+    list=$(platforms windows) || exit 1
+    test_windows "${2:-${list%%$'\n'*}}"
     ;;
   list)
     case "${2:-}" in
@@ -484,16 +486,12 @@ case "${1:-}" in
       { echo "usage: ./dev.sh docs [--prove|--ran]" >&2; exit 2; }
     install_packages "${packages[@]}"
     configure default
-    if [ $# -eq 1 ]; then
-      cmake --build "$build_dir" --target make_docs
-      "$build_dir/bin/make_docs" "$PWD"
-    elif [ "$2" = --ran ]; then
-      cmake --build "$build_dir" --target make_docs
-      bash dev/tests_ran.sh "$build_dir/bin/make_docs"
-    else
-      cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
-      bash dev/numerals.sh "$build_dir"
-    fi
+    cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
+    case ${2:-} in
+      '') "$build_dir/bin/make_docs" "$PWD" ;;
+      --ran) bash dev/tests_ran.sh "$build_dir/bin/make_docs" ;;
+      --prove) bash dev/numerals.sh "$build_dir" ;;
+    esac
     ;;
   bench)
     [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }
