@@ -332,25 +332,22 @@ lint_shell() {
 
 # lint_man: the man pages as CMake built them, with no warning from groff.
 lint_man() {
-  local page warnings pages=0
+  local page warnings
   for page in build/man/*.1; do
-    [ -e "$page" ] || continue
+    [ -e "$page" ] || { echo "lint: no man page to check" >&2; exit 1; }
     warnings=$(groff -ww -z -man "$page" 2>&1) || warnings="groff fails on $page: $warnings"
     [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
-    pages=$((pages + 1))
   done
-  [ "$pages" -gt 0 ] || { echo "lint: no man page to check" >&2; exit 1; }
 }
 
 # lint_code: clang-format and clang-tidy on the tracked C++ sources.
 lint_code() {
-  local list sources units=() source tidy status=0
+  local list sources units tidy status=0
   list=$(git ls-files '*.cpp' '*.h') || exit 1
   mapfile -t sources <<<"$list"
-  for source in "${sources[@]}"; do
-    case $source in *.cpp) units+=("$source") ;; esac
-  done
-  [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
+  list=$(git ls-files '*.cpp') || exit 1
+  [ -n "$list" ] || { echo "lint: no C++ source to check" >&2; exit 1; }
+  mapfile -t units <<<"$list"
   configure default # compile_commands.json for clang-tidy
   clang-format --dry-run -Werror "${sources[@]}"
   # g++ needs no -std flag for C++17, so the compile commands carry none.
