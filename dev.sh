@@ -365,21 +365,6 @@ lint_code() {
 # Each command sources the files whose functions it uses; those that make
 # or use the release read its platforms first.
 case "${1:-}" in
-  test-arch | list | vectors) source dev/cross.sh ;;
-  test-windows) source dev/windows.sh ;;
-  exercises) source dev/exercises.sh ;;
-  # changelog.sh: lint's check of the facts that other files repeat of debian/changelog
-  lint) source dev/exercises.sh; source dev/changelog.sh ;;
-  setup) source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; release_platforms ;;
-  package | release | release-test)
-    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; source dev/changelog.sh
-    case $1 in release-test) source dev/release-test.sh ;; *) source dev/release.sh ;; esac
-    release_platforms
-    ;;
-  reproduce) source dev/reproduce.sh ;;
-esac
-
-case "${1:-}" in
   demo)
     install_packages "${packages[@]}"
     hardening_flags
@@ -406,6 +391,8 @@ case "${1:-}" in
     run_tests
     ;;
   setup)
+    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh
+    release_platforms
     setup_all
     ;;
   memcheck)
@@ -414,15 +401,18 @@ case "${1:-}" in
     memcheck "$build_dir"
     ;;
   test-arch)
+    source dev/cross.sh
     list=$(cross_archs) || exit 1
     [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2; exit 2; }
     test_arch "$2"
     ;;
   test-windows)
+    source dev/windows.sh
     list=$(platforms windows) || exit 1
     test_windows "${2:-${list%%$'\n'*}}"
     ;;
   list)
+    source dev/cross.sh
     case "${2:-}" in
       test-arch) cross_archs ;;
       test-windows) platforms windows ;;
@@ -430,6 +420,7 @@ case "${1:-}" in
     esac
     ;;
   vectors)
+    source dev/cross.sh
     setup_arch i386
     HOST_ARCH=i386 configure cross
     cmake --build "$build_dir" --target make_vectors
@@ -437,23 +428,23 @@ case "${1:-}" in
     mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
     wc -l tests/conversion_vectors.txt
     ;;
-  package)
-    release_environment
-    setup_release
-    source_package
-    release_deb "$build_arch"
-    ;;
-  release)
-    release
-    ;;
-  release-test)
-    shift
-    release_test "$@"
+  package | release | release-test)
+    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; source dev/changelog.sh
+    case $1 in release-test) source dev/release-test.sh ;; *) source dev/release.sh ;; esac
+    release_platforms
+    case $1 in
+      package) release_environment; setup_release; source_package; release_deb "$build_arch" ;;
+      release) release ;;
+      release-test) release_test "${@:2}" ;;
+    esac
     ;;
   reproduce)
+    source dev/reproduce.sh
     reproduce
     ;;
   lint)
+    # changelog.sh: the check of the facts that other files repeat of debian/changelog
+    source dev/exercises.sh; source dev/changelog.sh
     install_packages "${packages[@]}" "${lint_packages[@]}"
     lint_code
     lint_shell
@@ -475,6 +466,7 @@ case "${1:-}" in
     bats "${plants[@]}"
     ;;
   exercises)
+    source dev/exercises.sh
     install_packages "${packages[@]}"
     check_exercises "${@:2}"
     ;;
