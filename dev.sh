@@ -112,6 +112,16 @@ install_packages() {
   apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# add_arch ARCH: dpkg told of ARCH, where it is another than the build
+# machine's and dpkg does not know it yet, and apt's lists made again.
+add_arch() {
+  local foreign
+  foreign=$(dpkg --print-foreign-architectures) || exit 1
+  [ "$1" = "$build_arch" ] || grep -x "$1" <<<"$foreign" >/dev/null && return 0
+  as_root dpkg --add-architecture "$1"
+  apt_get update -q
+}
+
 # private_apt DIR TYPE ARGS...: apt-get with lists and a cache of its own
 # under DIR, from the machine's sources as entries of TYPE (deb, or deb-src),
 # for packages of other architectures, or sources, without touching the
@@ -200,9 +210,7 @@ platform() {
 }
 
 # platforms KIND: the keys of every KIND platform, one a line.
-platforms() {
-  table "$1" || exit 1
-}
+platforms() { table "$1" || exit 1; }
 
 # machine_codename: the build machine's Debian release, from /etc/os-release.
 machine_codename() {
@@ -324,25 +332,22 @@ lint_shell() {
 
 # lint_man: the man pages as CMake built them, with no warning from groff.
 lint_man() {
-  local page warnings pages=0
+  local page warnings
   for page in build/man/*.1; do
-    [ -e "$page" ] || continue
+    [ -e "$page" ] || { echo "lint: no man page to check" >&2; exit 1; }
     warnings=$(groff -ww -z -man "$page" 2>&1) || warnings="groff fails on $page: $warnings"
     [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
-    pages=$((pages + 1))
   done
-  [ "$pages" -gt 0 ] || { echo "lint: no man page to check" >&2; exit 1; }
 }
 
 # lint_code: clang-format and clang-tidy on the tracked C++ sources.
 lint_code() {
-  local list sources units=() source tidy status=0
+  local list sources units tidy status=0
   list=$(git ls-files '*.cpp' '*.h') || exit 1
   mapfile -t sources <<<"$list"
-  for source in "${sources[@]}"; do
-    case $source in *.cpp) units+=("$source") ;; esac
-  done
-  [ ${#units[@]} -gt 0 ] || { echo "lint: no C++ source to check" >&2; exit 1; }
+  list=$(git ls-files '*.cpp') || exit 1
+  [ -n "$list" ] || { echo "lint: no C++ source to check" >&2; exit 1; }
+  mapfile -t units <<<"$list"
   configure default # compile_commands.json for clang-tidy
   clang-format --dry-run -Werror "${sources[@]}"
   # g++ needs no -std flag for C++17, so the compile commands carry none.
@@ -359,21 +364,6 @@ lint_code() {
 
 # Each command sources the files whose functions it uses; those that make
 # or use the release read its platforms first.
-case "${1:-}" in
-  test-arch | list | vectors) source dev/cross.sh ;;
-  test-windows) source dev/windows.sh ;;
-  exercises) source dev/exercises.sh ;;
-  # changelog.sh: lint's check of the facts that other files repeat of debian/changelog
-  lint) source dev/exercises.sh; source dev/changelog.sh ;;
-  setup) source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; release_platforms ;;
-  package | release | release-test)
-    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; source dev/changelog.sh
-    case $1 in release-test) source dev/release-test.sh ;; *) source dev/release.sh ;; esac
-    release_platforms
-    ;;
-  reproduce) source dev/reproduce.sh ;;
-esac
-
 case "${1:-}" in
   demo)
     install_packages "${packages[@]}"
@@ -401,6 +391,8 @@ case "${1:-}" in
     run_tests
     ;;
   setup)
+    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh
+    release_platforms
     setup_all
     ;;
   memcheck)
@@ -409,21 +401,18 @@ case "${1:-}" in
     memcheck "$build_dir"
     ;;
   test-arch)
-    if [ $# -ne 2 ]; then
-      list=$(cross_archs) || exit 1
-      echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2
-      exit 2
-    fi
+    source dev/cross.sh
+    list=$(cross_archs) || exit 1
+    [ $# -eq 2 ] || { echo "usage: ./dev.sh test-arch ${list//$'\n'/|}" >&2; exit 2; }
     test_arch "$2"
     ;;
   test-windows)
-    if [ $# -eq 1 ]; then
-      list=$(platforms windows) || exit 1
-      set -- "$1" "${list%%$'\n'*}"
-    fi
-    test_windows "$2"
+    source dev/windows.sh
+    list=$(platforms windows) || exit 1
+    test_windows "${2:-${list%%$'\n'*}}"
     ;;
   list)
+    source dev/cross.sh
     case "${2:-}" in
       test-arch) cross_archs ;;
       test-windows) platforms windows ;;
@@ -431,6 +420,7 @@ case "${1:-}" in
     esac
     ;;
   vectors)
+    source dev/cross.sh
     setup_arch i386
     HOST_ARCH=i386 configure cross
     cmake --build "$build_dir" --target make_vectors
@@ -438,23 +428,23 @@ case "${1:-}" in
     mv tests/conversion_vectors.txt.new tests/conversion_vectors.txt
     wc -l tests/conversion_vectors.txt
     ;;
-  package)
-    release_environment
-    setup_release
-    source_package
-    release_deb "$build_arch"
-    ;;
-  release)
-    release
-    ;;
-  release-test)
-    shift
-    release_test "$@"
+  package | release | release-test)
+    source dev/cross.sh; source dev/windows.sh; source dev/roots.sh; source dev/changelog.sh
+    case $1 in release-test) source dev/release-test.sh ;; *) source dev/release.sh ;; esac
+    release_platforms
+    case $1 in
+      package) release_environment; setup_release; source_package; release_deb "$build_arch" ;;
+      release) release ;;
+      release-test) release_test "${@:2}" ;;
+    esac
     ;;
   reproduce)
+    source dev/reproduce.sh
     reproduce
     ;;
   lint)
+    # changelog.sh: the check of the facts that other files repeat of debian/changelog
+    source dev/exercises.sh; source dev/changelog.sh
     install_packages "${packages[@]}" "${lint_packages[@]}"
     lint_code
     lint_shell
@@ -476,6 +466,7 @@ case "${1:-}" in
     bats "${plants[@]}"
     ;;
   exercises)
+    source dev/exercises.sh
     install_packages "${packages[@]}"
     check_exercises "${@:2}"
     ;;
@@ -484,16 +475,12 @@ case "${1:-}" in
       { echo "usage: ./dev.sh docs [--prove|--ran]" >&2; exit 2; }
     install_packages "${packages[@]}"
     configure default
-    if [ $# -eq 1 ]; then
-      cmake --build "$build_dir" --target make_docs
-      "$build_dir/bin/make_docs" "$PWD"
-    elif [ "$2" = --ran ]; then
-      cmake --build "$build_dir" --target make_docs
-      bash dev/tests_ran.sh "$build_dir/bin/make_docs"
-    else
-      cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
-      bash dev/numerals.sh "$build_dir"
-    fi
+    cmake --build "$build_dir" -j "$jobs" --target make_docs program_tests
+    case ${2:-} in
+      '') "$build_dir/bin/make_docs" "$PWD" ;;
+      --ran) bash dev/tests_ran.sh "$build_dir/bin/make_docs" ;;
+      --prove) bash dev/numerals.sh "$build_dir" ;;
+    esac
     ;;
   bench)
     [ $# -eq 1 ] || [ "$*" = "bench --record" ] || { echo "usage: ./dev.sh bench [--record]" >&2; exit 2; }

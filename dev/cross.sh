@@ -47,16 +47,13 @@ runs_here() {
 # line, as the Architectures field of its Release file in apt's lists names
 # them; fails, saying why, where apt holds no such file.
 suite_archs() {
-  local codename lists file archs=
+  local codename lists archs
   codename=$(machine_codename) || exit 1
   lists=$(apt-config shell lists Dir::State::Lists/d) || exit 1
   eval "$lists"
-  for file in "$lists"*Release; do
-    [ -e "$file" ] || continue
-    grep -x "Codename: $codename" "$file" >/dev/null || continue
-    archs=$(sed -n 's/^Architectures: //p' "$file") || exit 1
-    break
-  done
+  # Each Release file of the suite gives its architectures; the first is taken.
+  archs=$(awk -v c="Codename: $codename" 'FNR == 1 { mine = 0 } $0 == c { mine = 1 }
+    mine && sub(/^Architectures: /, "") { print; exit }' "$lists"*Release 2>/dev/null) || archs=
   if [ -z "$archs" ]; then
     echo "dev.sh: apt's lists in $lists hold no Release file of $codename with its architectures:" \
       "run apt-get update" >&2
@@ -97,7 +94,7 @@ cross_archs() {
 # not co-installable, always goes. An architecture that runs here natively
 # gets the sanitizers' runtime and valgrind's debugging symbols too.
 setup_arch() {
-  local arch=$1 root place foreign unpack=(lua5.1) extra=() f
+  local arch=$1 root place unpack=(lua5.1) extra=() f
   root=$(setup_place sysroot "$arch") || exit 1
   place=$(setup_place arch "$arch") || exit 1
   cross_arch "$arch"
@@ -107,11 +104,7 @@ setup_arch() {
   if [ "$a_packages" = unpacked ]; then
     unpack+=(liblua5.1-0-dev liblua5.1-0 libgtest-dev)
   else
-    foreign=$(dpkg --print-foreign-architectures) || exit 1
-    if ! grep -x "$arch" <<<"$foreign" >/dev/null; then
-      as_root dpkg --add-architecture "$arch"
-      apt_get update -q
-    fi
+    add_arch "$arch"
     [ "$a_runner" = - ] && extra=("libasan8:$arch" "libubsan1:$arch" "libc6-dbg:$arch")
     install_packages "liblua5.1-0-dev:$arch" "libgtest-dev:$arch" "${extra[@]}"
   fi

@@ -51,38 +51,34 @@ check_one_case() {
   done
 }
 
-# apply_failed PATCH FILE TREE: says in one line why PATCH (at FILE) does
-# not apply to TREE, a copy of the tracked files, and what to do.
+# apply_failed PATCH: says in one line why PATCH does not apply to the
+# tracked files, and what to do.
 apply_failed() {
   local dirty=0
   git diff --quiet HEAD -- || dirty=$?
   if [ "$dirty" -eq 1 ]; then
-    echo "exercises: $1 does not apply to your tracked files, which differ from HEAD: git stash, run this again, then git stash pop" >&2
+    echo "exercises: $1 does not apply to your tracked files, which differ from HEAD: git stash, run this again, then git stash pop"
   elif [ "$dirty" -ne 0 ]; then
-    echo "exercises: git cannot compare the tracked files with HEAD" >&2
-  elif (cd "$3" && git apply -R --check "$2") 2>/dev/null; then
-    echo "exercises: $1 is in HEAD already: run this on a checkout of a commit without your change" >&2
+    echo "exercises: git cannot compare the tracked files with HEAD"
+  elif git apply -R --check "docs/exercises/$1" 2>/dev/null; then
+    echo "exercises: $1 is in HEAD already: run this on a checkout of a commit without your change"
   else
-    echo "exercises: $1 does not apply to HEAD (git apply --check docs/exercises/$1 says why)" >&2
-  fi
+    echo "exercises: $1 does not apply to HEAD (git apply --check docs/exercises/$1 says why)"
+  fi >&2
 }
 
-# check_exercise PATCH TOP: PATCH applied to a copy of the tree's tracked
-# files (TOP/tree.tar) in TOP, built and tested; fails, saying how, unless the tests that
-# fail are the ones the page names, and each of the caller's one_case
-# patterns selects one test there.
+# check_exercise PATCH TOP: PATCH applied to a copy of the tracked files
+# (TOP/tree.tar) in TOP/tree, built and tested; fails, saying how, unless
+# the tests that fail are the ones the page names, and each of the
+# caller's one_case patterns selects one test there.
 check_exercise() {
-  local patch=$1 top=$2 status=0 tree=$2/tree file names failed count
-  file=$(pwd -P)/docs/exercises/$patch
+  local patch=$1 top=$2 tree=$2/tree names count status=0
+  local failed=$tree/build/Testing/Temporary/LastTestsFailed.log
   names=$(exercise_names "$patch") ||
     { echo "exercises: docs/exercises.md has no part whose heading links to exercises/$patch, with a \`\`\`text block" >&2; return 1; }
-  [ -z "$names" ] || printf '%s\n' "$names" >"$top/names.unsorted"
-  touch "$top/names.unsorted"
-  sort -u "$top/names.unsorted" >"$top/named" || return 1
-  rm -rf "$tree"
-  mkdir -p "$tree"
-  tar -xf "$top/tree.tar" -C "$tree" || return 1
-  (cd "$tree" && git apply "$file") ||
+  sed '/^$/d' <<<"$names" >"$top/named" && sort -u -o "$top/named" "$top/named" || return 1
+  rm -rf "$tree" && mkdir "$tree" && tar -xf "$top/tree.tar" -C "$tree" || return 1
+  (cd "$tree" && git apply "$OLDPWD/docs/exercises/$patch") ||
     { echo "exercises: $patch does not apply to the tree" >&2; return 1; }
   # shellcheck disable=SC2154  # jobs is dev.sh's
   if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
@@ -92,16 +88,15 @@ check_exercise() {
     return 1
   fi
   ctest --test-dir "$tree/build" --no-tests=error -j "$jobs" >>"$top/$patch.log" 2>&1 || status=$?
-  # "N:NAME", and for a parameterized test "  # GetParam() = ..." after it
-  failed=$tree/build/Testing/Temporary/LastTestsFailed.log
   [ "$status" -eq 0 ] || [ -s "$failed" ] || {
     tail -n 20 "$top/$patch.log" >&2
     echo "exercises: $patch: ctest failed, and names no failing test" >&2
     return 1
   }
+  # "N:NAME", and for a parameterized test "  # GetParam() = ..." after it
   touch "$failed"
-  sed -e 's/^[0-9]*://' -e 's/  *# GetParam() = .*//' "$failed" >"$top/failed.unsorted" || return 1
-  sort -u "$top/failed.unsorted" >"$top/failed" || return 1
+  sed -e 's/^[0-9]*://' -e 's/  *# GetParam() = .*//' "$failed" >"$top/failed" &&
+    sort -u -o "$top/failed" "$top/failed" || return 1
   if ! diff "$top/named" "$top/failed" >"$top/diff"; then
     echo "exercises: $patch: the tests that fail are not those docs/exercises.md names:" >&2
     sed -n -e 's/^< /  named, but passes: /p' -e 's/^> /  fails, but not named: /p' "$top/diff" >&2
@@ -109,42 +104,31 @@ check_exercise() {
   fi
   check_one_case "$tree/build" "${one_case[@]}" || return 1
   count=$(wc -l <"$top/failed") || return 1
-  if [ "$count" -eq 0 ]; then
-    echo "exercises: $patch: no test fails, as named"
-  else
-    echo "exercises: $patch: the $count tests named fail, and no other"
-  fi
+  echo "exercises: $patch: $count tests fail, those named and no other"
 }
 
 # check_exercises [PATCH...]: those patches of docs/exercises/, or every
 # one, of which there must be one at least.
 # shellcheck disable=SC2120  # lint checks them all
 check_exercises() {
-  local top patch patches=("$@") failed=() found file one_case=()
+  local top patch patches=("$@") failed=() found one_case=()
   found=$(one_case_patterns) || { echo "exercises: cannot read docs/exercises.md" >&2; return 1; }
   [ -n "$found" ] || { echo "exercises: docs/exercises.md gives no command that runs one test" >&2; return 1; }
   mapfile -t one_case <<<"$found"
-  if [ ${#patches[@]} -eq 0 ]; then
-    for patch in docs/exercises/*.patch; do
-      [ -e "$patch" ] && patches+=("${patch##*/}")
-    done
+  if [ $# -eq 0 ]; then
+    for patch in docs/exercises/*.patch; do [ -e "$patch" ] && patches+=("${patch##*/}"); done
   fi
   [ ${#patches[@]} -gt 0 ] || { echo "exercises: docs/exercises/ holds no patch" >&2; return 1; }
-  temp_dir top
-  git ls-files -z >"$top/files" || return 1
-  tar --null -T "$top/files" -cf "$top/tree.tar" || return 1
   # Where one does not apply, stops at once with one line, before any runs.
-  mkdir "$top/tree"
-  tar -xf "$top/tree.tar" -C "$top/tree" || return 1
   for patch in "${patches[@]}"; do
-    file=$(pwd -P)/docs/exercises/$patch
-    [ -f "$file" ] || { echo "exercises: docs/exercises/ holds no $patch" >&2; exit 1; }
-    (cd "$top/tree" && git apply --check "$file") 2>/dev/null || { apply_failed "$patch" "$file" "$top/tree"; exit 1; }
+    [ -f "docs/exercises/$patch" ] || { echo "exercises: docs/exercises/ holds no $patch" >&2; exit 1; }
+    git apply --check "docs/exercises/$patch" 2>/dev/null || { apply_failed "$patch"; exit 1; }
   done
+  temp_dir top
+  git ls-files -z >"$top/files" && tar --null -T "$top/files" -cf "$top/tree.tar" || return 1
   for patch in "${patches[@]}"; do
     check_exercise "$patch" "$top" || failed+=("$patch")
   done
-  rm -rf "$top"
   if [ ${#failed[@]} -gt 0 ]; then
     echo "exercises: these patches do not fail as docs/exercises.md says: ${failed[*]}" >&2
     return 1

@@ -56,33 +56,26 @@ for folder in host sumhost meanhost; do
   grep -q "^$folder/" "$work/numerals" || { echo "prove-numerals: no numeral read in $folder/" >&2; exit 1; }
 done
 
-# Each worker changes, in a tree of its own, the last digit of each of its
-# numerals (9 becomes 0), runs the test, puts the file back, and writes the
+# Each numeral's job changes its last digit (9 becomes 0), in the tree of
+# xargs's process slot, runs the test, puts the file back, and writes the
 # numeral with "fails" or "passes".
-worker() {
-  local n=$1 tree=$work/tree$1 file at digits held changed status
-  copy "$tree"
-  awk -v n="$n" -v jobs="$jobs" 'NR % jobs == n' "$work/numerals" >"$work/numerals$n"
-  while IFS=$'\t' read -r file at digits held; do
-    changed=${digits%?}$(((${digits: -1} + 1) % 10))
-    cp "$tree/$file" "$work/saved$n"
-    { head -c "$at" "$work/saved$n"; printf %s "$changed"; tail -c +$((at + ${#digits} + 1)) "$work/saved$n"; } \
-      >"$tree/$file"
-    status=passes
-    docs_test "$tree" "$file" || status=fails
-    cp "$work/saved$n" "$tree/$file"
-    printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$at" "$digits" "$held" "$status"
-  done <"$work/numerals$n" >"$work/out$n"
+change() {
+  local tree=$work/tree$SLOT file at digits held changed status=passes
+  IFS=$'\t' read -r file at digits held <<<"$1"
+  [ -d "$tree" ] || copy "$tree"
+  changed=${digits%?}$(((${digits: -1} + 1) % 10))
+  cp "$tree/$file" "$tree.saved"
+  { head -c "$at" "$tree.saved"; printf %s "$changed"; tail -c +$((at + ${#digits} + 1)) "$tree.saved"; } \
+    >"$tree/$file"
+  docs_test "$tree" "$file" || status=fails
+  cp "$tree.saved" "$tree/$file"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$at" "$digits" "$held" "$status"
 }
-pids=()
-for ((n = 0; n < jobs; n++)); do
-  worker "$n" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do
-  wait "$pid" || { echo "prove-numerals: a worker failed" >&2; exit 1; }
-done
-cat "$work"/out* >"$work/results"
+export -f change copy docs_test
+export work tests
+# shellcheck disable=SC2016  # the job's own argument
+xargs -d '\n' -n 1 -P "$jobs" --process-slot-var=SLOT bash -euo pipefail -c 'change "$1"' change \
+  <"$work/numerals" >"$work/results" || { echo "prove-numerals: a job failed" >&2; exit 1; }
 results=$(wc -l <"$work/results")
 numerals=$(wc -l <"$work/numerals")
 if [ "$results" -ne "$numerals" ]; then

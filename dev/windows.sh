@@ -46,12 +46,7 @@ windows_deps() {
 # architecture, which dpkg is then told of.
 # shellcheck disable=SC2154  # w_ are the row's columns, which platform sets
 windows_lua() {
-  local foreign
-  foreign=$(dpkg --print-foreign-architectures) || exit 1
-  if [ "$w_wine_arch" != "$build_arch" ] && ! grep -x "$w_wine_arch" <<<"$foreign" >/dev/null; then
-    as_root dpkg --add-architecture "$w_wine_arch"
-    apt_get update -q
-  fi
+  add_arch "$w_wine_arch"
   install_packages "${packages[@]}" "${w_packages[@]}"
   lua_from_source "$w_setup" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
   if [ ! -e "$w_setup/bin/luac5.1.exe" ]; then

@@ -72,6 +72,20 @@ fails_with() {
   echo "#   $line" >&3
 }
 
+# each_plant CHECK...: for each pair of the array cases, a plant (a line of
+# shell, run in the clone) and the line CHECK then fails with; the clone is
+# put back after each.
+each_plant() {
+  local i
+  # shellcheck disable=SC2154  # the plant's own table
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    eval "${cases[i]}"
+    run "$@"
+    fails_with "${cases[i + 1]}"
+    teardown
+  done
+}
+
 # commit_all: the clone's changes committed, for a check that reads HEAD.
 commit_all() {
   git -c user.name=plant -c user.email=plant@invalid commit -q -a -m "the plant"

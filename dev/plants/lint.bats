@@ -13,39 +13,25 @@ load common
   fails_with "lint: no C++ source to check"
 }
 
-@test "a masked status in a shell script" {
-  # shellcheck disable=SC2016  # the planted line, as it is written
-  echo 'ls "$(false)" >/dev/null' >>bench/run.sh
-  run call lint_shell
-  fails_with "SC2312"
+@test "a masked status in a shell script or a package test, a global no file assigns" {
+  # shellcheck disable=SC2016  # the planted lines, as they are written
+  local masked='ls "$(false)" >/dev/null' unassigned='echo "$no_such_global"'
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "echo '$masked' >>bench/run.sh" "SC2312"
+    "echo '$masked' >>debian/tests/examples" "In debian/tests/examples line"
+    "echo '$unassigned' >>dev/cross.sh" "SC2154"
+  )
+  each_plant call lint_shell
 }
 
-@test "a masked status in a package test" {
-  # shellcheck disable=SC2016  # the planted line, as it is written
-  echo 'ls "$(false)" >/dev/null' >>debian/tests/examples
-  run call lint_shell
-  fails_with "In debian/tests/examples line"
-}
-
-@test "a sourced file that reads a global no file assigns" {
-  # shellcheck disable=SC2016  # the planted line, as it is written
-  echo 'echo "$no_such_global"' >>dev/cross.sh
-  run call lint_shell
-  fails_with "SC2154"
-}
-
-@test "no man page built" {
-  cmake --preset default >/dev/null
-  rm -rf build/man
-  run call lint_man
-  fails_with "lint: no man page to check"
-}
-
-@test "a man page with an unknown request" {
-  echo ".XX" >>man/sumhost.1
-  cmake --preset default >/dev/null
-  run call lint_man
-  fails_with "macro 'XX' not defined"
+@test "no man page built, or one with an unknown request" {
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "cmake --preset default >/dev/null && rm -rf build/man" "lint: no man page to check"
+    "echo .XX >>man/sumhost.1 && cmake --preset default >/dev/null" "macro 'XX' not defined"
+  )
+  each_plant call lint_man
 }
 
 @test "a README too long" {

@@ -1,16 +1,14 @@
 # The platform table's one reader, and the probe of the suite's architectures.
 load common
 
-@test "a row with a field too few" {
-  sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/s/[[:space:]]*[^[:space:]]*$//}' cmake/platforms.txt
-  run ./dev.sh list test-arch
-  fails_with "fields, its heading"
-}
-
-@test "a key of two rows" {
-  sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/p}' cmake/platforms.txt
-  run ./dev.sh list test-arch
-  fails_with "the key has two rows"
+@test "a row with a field too few, a key of two rows" {
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/s/[[:space:]]*[^[:space:]]*\$//}' cmake/platforms.txt"
+    "fields, its heading"
+    "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/p}' cmake/platforms.txt" "the key has two rows"
+  )
+  each_plant ./dev.sh list test-arch
 }
 
 @test "no Release file of the suite in apt's lists" {

@@ -8,16 +8,13 @@ load common
   fails_with "debian/changelog's newest entry has no Timestamp"
 }
 
-@test "a version without its revision" {
-  sed -i '1s/(\([^-]*\)-[^)]*)/(\1)/' debian/changelog
-  run call project_version
-  fails_with "is not VERSION-REVISION"
-}
-
-@test "no debian/changelog" {
-  rm debian/changelog
-  run call project_version
-  fails_with "dev.sh: dpkg-parsechangelog cannot read Version from debian/changelog"
+@test "a version without its revision, and no debian/changelog" {
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "sed -i '1s/(\([^-]*\)-[^)]*)/(\1)/' debian/changelog" "is not VERSION-REVISION"
+    "rm debian/changelog" "dev.sh: dpkg-parsechangelog cannot read Version from debian/changelog"
+  )
+  each_plant call project_version
 }
 
 @test "a changelog time that is not a number" {
@@ -32,32 +29,16 @@ load common
   fails_with "SOURCE_DATE_EPOCH from the environment is not a time"
 }
 
-@test "project()'s version differs" {
-  sed -i 's/^project(lua-hosts VERSION [^ ]*/project(lua-hosts VERSION 9.9.9/' CMakeLists.txt
-  run call release_facts
-  fails_with "lint: CMakeLists.txt's project() gives version"
-}
-
-@test "a man page's date differs" {
-  sed -i '/^\.TH/s/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]/1999-01-01/' man/meanhost.1
-  run call release_facts
-  fails_with "lint: man/meanhost.1 is dated"
-}
-
-@test "no man page" {
-  rm man/*.1
-  run call release_facts
-  fails_with "lint: no man page in man/"
-}
-
-@test "LICENSE without its copyright line" {
-  sed -i '/^Copyright (c) /d' LICENSE
-  run call release_facts
-  fails_with "lint: LICENSE has no copyright line"
-}
-
-@test "debian/copyright's holder differs" {
-  sed -i 's/^Copyright: \(.*\)/Copyright: \1 and others/' debian/copyright
-  run call release_facts
-  fails_with "lint: debian/copyright does not give LICENSE's copyright"
+@test "a fact that another file repeats differs, or is missing" {
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "sed -i 's/^project(lua-hosts VERSION [^ ]*/project(lua-hosts VERSION 9.9.9/' CMakeLists.txt"
+    "lint: CMakeLists.txt's project() gives version"
+    "sed -i '/^\.TH/s/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]/1999-01-01/' man/meanhost.1" "lint: man/meanhost.1 is dated"
+    "rm man/*.1" "lint: no man page in man/"
+    "sed -i '/^Copyright (c) /d' LICENSE" "lint: LICENSE has no copyright line"
+    "sed -i 's/^Copyright: \(.*\)/Copyright: \1 and others/' debian/copyright"
+    "lint: debian/copyright does not give LICENSE's copyright"
+  )
+  each_plant call release_facts
 }

@@ -8,14 +8,11 @@ load ../common
   fails_with "lint: clang-tidy finds faults, or cannot check"
 }
 
-@test "/usr/bin/time that fails" {
-  sed -i 's|/usr/bin/time -o|/usr/bin/time --no-such-option -o|' bench/run.sh
-  run ./dev.sh bench
-  fails_with "failed under /usr/bin/time"
-}
-
-@test "a peak memory that is not a number" {
-  sed -i 's|-f %M|-f KiB%M|' bench/run.sh
-  run ./dev.sh bench
-  fails_with "bench: no peak memory for"
+@test "/usr/bin/time that fails, a peak memory that is not a number" {
+  # shellcheck disable=SC2034  # each_plant reads it
+  cases=(
+    "sed -i 's|/usr/bin/time -o|/usr/bin/time --no-such-option -o|' bench/run.sh" "failed under /usr/bin/time"
+    "sed -i 's|-f %M|-f KiB%M|' bench/run.sh" "bench: no peak memory for"
+  )
+  each_plant ./dev.sh bench
 }
