@@ -259,7 +259,10 @@ build() {
 # line, which a skip in a global set-up prints too, though it then counts
 # the test as passed, or ctest's.
 run_tests() {
-  ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  # ctest's status is kept by hand: a caller may run this under || (as
+  # wine_tests does), where set -e would not stop at its failure.
+  local status=0
+  ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
   awk -v dir="$build_dir" '
     /^[0-9]+\/[0-9]+ Test: / { name = $3; ran++; why = ""; skip = 0 }
     /: Skipped$/ { skip = reason = 1; next }
@@ -273,7 +276,8 @@ run_tests() {
     END {
       printf "tests: %d of the %d tests in %s ran, %d skipped\n", ran - skipped, ran, dir, skipped
       if (ran == skipped) { print "tests: every test skipped: the run proves nothing" > "/dev/stderr"; exit 1 }
-    }' "$build_dir/Testing/Temporary/LastTest.log"
+    }' "$build_dir/Testing/Temporary/LastTest.log" || status=1
+  return "$status"
 }
 
 # memcheck BUILD_DIR: the unit tests and the programs' tests under valgrind.

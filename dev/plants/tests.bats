@@ -1,4 +1,5 @@
-# The test runs: none may find nothing to run, or skip every test.
+# The test runs: none may find nothing to run, skip every test, or lose a
+# failure where its caller runs it under ||.
 load common
 
 @test "a ctest label that selects nothing" {
@@ -22,4 +23,13 @@ CODE
   # shellcheck disable=SC2016  # run in the clone's dev.sh
   run call eval 'build default && run_tests -L unit'
   fails_with "tests: every test skipped: the run proves nothing"
+}
+
+@test "a failing test in a run called under ||, as wine_tests calls it" {
+  sed -i 's/^TEST_F(Average, NoArgumentsGiveNaNAndZero) {$/&\n  FAIL() << "planted";/' tests/average_test.cpp
+  git diff --quiet && { echo "the plant changed nothing" >&2; return 1; }
+  # shellcheck disable=SC2016  # run in the clone's dev.sh
+  run call eval 'build default; run_tests -L unit || exit 3'
+  assert_failure 3
+  assert_output --partial "planted"
 }
