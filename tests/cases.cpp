@@ -308,6 +308,11 @@ const std::vector<ScriptCase> &meanhost_cases() {
       ScriptCase("InputClosed", "print(io.read('*l'))", "nil\t" + closed_input + "\n", "", 0)
           .given("")
           .without_input(),
+      // A failed read of standard output, a pipe's end for writing here,
+      // sets its error indicator: the line and status 1 come, with no
+      // output lost.
+      {"ReadOfStandardOutputSetsItsError", "print(io.stdout:read() == nil)",
+       "true\n" + std::string(kPrompt), "meanhost: cannot write to standard output\n", 1},
 
       // Every error in the script is silent; the prompt always comes.
       ScriptCase("ScriptMissing", "", "", "", 0).from(Fixture::kNone).shown("no `avg.lua`"),
