@@ -43,8 +43,8 @@ std::string returning(int n, int extra = 0) {
     calls += "f(";
     ends += ")";
   }
-  return "local t = {}\nfor i = 1, " + std::to_string(n) + " do t[i] = " +
-         std::to_string(100 * extra) + " + i end\n" +
+  return "local t = {}\nfor i = 1, " + std::to_string(n) +
+         " do t[i] = " + std::to_string(100 * extra) + " + i end\n" +
          "local function f(...) return " + hundred + "... end\n" + "return " + calls + "unpack(t)" +
          ends;
 }
