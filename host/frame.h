@@ -34,7 +34,9 @@ void print_out(const char *format, ...);
 
 /*
 ** The exit status: EXIT_SUCCESS, or EXIT_FAILURE after one line on standard
-** error when anything written to standard output was lost.
+** error when standard output's error indicator is set at the end. A failed
+** write sets it, and so does a script's failed read of io.stdout, which
+** loses no output.
 */
 int output_status(const char *program);
 

@@ -269,6 +269,18 @@ ScriptCase prints_nan(const char *name) {
   return row ? c : c.skipped(no_platform_row());
 }
 
+// A failed read of standard output, a pipe's end for writing here, sets
+// its error indicator: the line and status 1 come, with no output lost.
+ScriptCase reads_standard_output() {
+  ScriptCase c("ReadOfStandardOutputSetsItsError", "print(io.stdout:read() == nil)", "true\n", "",
+               0);
+  if (kWindowsTarget) return c;  // under Wine the read sets no error
+  c.out += kPrompt;
+  c.err = "meanhost: cannot write to standard output\n";
+  c.status = 1;
+  return c;
+}
+
 }  // namespace
 
 const std::vector<ScriptCase> &meanhost_cases() {
@@ -308,6 +320,7 @@ const std::vector<ScriptCase> &meanhost_cases() {
       ScriptCase("InputClosed", "print(io.read('*l'))", "nil\t" + closed_input + "\n", "", 0)
           .given("")
           .without_input(),
+      reads_standard_output(),
 
       // Every error in the script is silent; the prompt always comes.
       ScriptCase("ScriptMissing", "", "", "", 0).from(Fixture::kNone).shown("no `avg.lua`"),

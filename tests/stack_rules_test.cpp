@@ -33,7 +33,8 @@ void push_numbers(lua_State *s, int n) {
 
 // A chunk that returns n values: unpack's of the table alone (at most
 // 7999, as unpack's own frame holds the table), and in front of them those
-// of `extra` nested calls of a function that adds 100 values each.
+// of `extra` nested calls of a function that adds 100 values each, 1 to
+// 100. The table's values follow on: with one call, index k holds k.
 std::string returning(int n, int extra = 0) {
   std::string hundred;
   for (int i = 1; i <= 100; i++) hundred += std::to_string(i) + ", ";
@@ -42,7 +43,8 @@ std::string returning(int n, int extra = 0) {
     calls += "f(";
     ends += ")";
   }
-  return "local t = {}\nfor i = 1, " + std::to_string(n) + " do t[i] = i end\n" +
+  return "local t = {}\nfor i = 1, " + std::to_string(n) +
+         " do t[i] = " + std::to_string(100 * extra) + " + i end\n" +
          "local function f(...) return " + hundred + "... end\n" + "return " + calls + "unpack(t)" +
          ends;
 }
@@ -323,9 +325,14 @@ TEST_F(State, CheckstackCountsFromTheFramesBase) {
 TEST_F(State, FrameHoldsMoreThan8000) {
   leave(7990, 1);
   ASSERT_GT(lua_gettop(s), kCheckstackLimit);
-  EXPECT_EQ(lua_tonumber(s, 1), 1);
-  EXPECT_EQ(lua_tonumber(s, 101), 1);
-  EXPECT_EQ(lua_tonumber(s, lua_gettop(s)), 7990);
+  // The call's 100 values, then unpack's after them: each index holds its own.
+  int wrong = 0, first_wrong = 0;
+  for (int i = lua_gettop(s); i >= 1; i--)
+    if (lua_tonumber(s, i) != i) {
+      first_wrong = i;
+      wrong++;
+    }
+  EXPECT_EQ(wrong, 0) << "index " << first_wrong << " holds " << lua_tonumber(s, first_wrong);
   EXPECT_FALSE(lua_checkstack(s, 1));
 }
 
