@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dev/numerals.sh BUILD_DIR: changes each numeral of the docs, one
 # at a time, in a copy of the tree, and runs the docs test on the copy; the
-# test must fail for every numeral but those the rule of names sets apart
-# and those that tests/docs.cpp lists as not yet tied. Needs BUILD_DIR's
+# test must fail for every numeral but those the rule of names sets apart.
+# Needs BUILD_DIR's
 # program_tests and make_docs; leaves the tree as it is.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: dev/numerals.sh BUILD_DIR" >&2; exit 2; }
@@ -84,7 +84,7 @@ if [ "$results" -ne "$numerals" ]; then
 fi
 
 # A numeral that only ./dev.sh docs or a quoted source holds must fail the
-# test; one that names or is untied may pass.
+# test; one that names may pass.
 awk -F'\t' '
   { changed++ }
   $4 == "written" || $4 == "quoted" || $4 == "-" {
@@ -92,10 +92,9 @@ awk -F'\t' '
     if ($5 == "fails") failed++; else { lost++; print "prove-numerals: " $1 " at byte " $2 ": " $3 " (" $4 ") changed, and the docs test passes" > "/dev/stderr" }
     next
   }
-  $4 == "untied" { untied++; if ($5 == "fails") untied_failed++; next }
   $4 == "compiled code" { code++; next }
   { names++; if ($5 == "fails") names_failed++ }
   END {
-    printf "prove-numerals: %d numerals changed one at a time: %d held (written or quoted), of which %d failed the docs test; %d set apart by the rule of names (%d of them failed it all the same); %d in code that the build compiles from a page; %d not yet tied (%d failed)\n", changed, held, failed, names, names_failed, code, untied, untied_failed
+    printf "prove-numerals: %d numerals changed one at a time: %d held (written or quoted), of which %d failed the docs test; %d set apart by the rule of names (%d of them failed it all the same); %d in code that the build compiles from a page\n", changed, held, failed, names, names_failed, code
     exit lost > 0 || changed == 0
   }' "$work/results"
