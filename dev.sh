@@ -147,6 +147,9 @@ setup_place() {
   cmake -DKIND="$1" -DNAME="${2:-}" -P cmake/setup.cmake 2>/dev/null ||
     { echo "dev.sh: cmake/setup.txt names no place of the kind '$1'" >&2; return 1; }
 }
+# Every command reads cmake/setup.txt through CMake first: where it is
+# missing, as on a new machine, it is installed before anything else.
+command -v cmake >/dev/null || install_packages cmake
 setup=$(setup_place top) || exit 1
 
 # lua_source: Debian's source package of Lua 5.1 (5.1.5 with its patches),

@@ -49,6 +49,10 @@ if(NOT HOST_RUNS_NATIVELY)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${arch_qemu})
   if(arch_packages STREQUAL "unpacked")
-    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${host_GNU_TYPE})
+    # The loader of -L's folder would otherwise take the C library that
+    # ld.so.cache names, the machine's multiarch one where that is
+    # installed: another version than its own, which ends the program.
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${host_GNU_TYPE} -E
+         LD_LIBRARY_PATH=/usr/${host_GNU_TYPE}/lib)
   endif()
 endif()

@@ -80,6 +80,8 @@ windows_gtest() {
 # started before the tests and stopped after them, so that no test's pipes
 # are inherited by Wine's background services; then wineboot makes the
 # prefix, or brings it up to date, with Wine's own messages in a log.
+# Where wineboot fails, the prefix goes: one it left half made fails every
+# later wineboot too, with no Windows program of its own to start.
 # shellcheck disable=SC2154  # w_loader is the row's column, which platform sets
 wine_tests() {
   local wine_env status=0
@@ -88,8 +90,13 @@ wine_tests() {
   "${wine_env[@]}" wineserver -k 2>/dev/null || true # one left by an earlier run that was stopped
   "${wine_env[@]}" wineserver -p
   at_exit+=("$(printf '%q ' "${wine_env[@]}") wineserver -k")
-  "${wine_env[@]}" "$w_loader" wineboot -i >"$build_dir/wine.log" 2>&1 ||
-    { cat "$build_dir/wine.log" >&2; exit 1; }
+  if ! "${wine_env[@]}" "$w_loader" wineboot -i >"$build_dir/wine.log" 2>&1; then
+    cat "$build_dir/wine.log" >&2
+    "${wine_env[@]}" wineserver -k || true
+    rm -rf "$build_dir/wine"
+    echo "dev.sh: wineboot failed; its prefix $build_dir/wine is removed, for the next run to make afresh" >&2
+    exit 1
+  fi
   run_tests || status=$?
   "${wine_env[@]}" wineserver -k || true
   return "$status"

@@ -358,7 +358,7 @@ std::vector<Values> page_values() {
   const std::string ok = str(case_named(sumhost_cases(), "Sum").status);
   const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
   const std::string lost = str(EXIT_FAILURE);  // what the hosts return when output is lost
-  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const ScriptCase exit = case_named(sumhost_cases(), "ExitStatusModulo256");
   const int exit_n = std::stoi(numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0]);
   const std::string modulo = str(exit_n - exit.status);
   const std::string bytes[2] = {prompt_byte(0), prompt_byte(1)};
@@ -508,7 +508,7 @@ std::vector<Values> cases_values(const std::string &tree) {
   const std::string saturated = std::to_string((1LL << (int_bits - 1)) - 1);
   const std::string panic = str(case_named(sumhost_cases(), "ScriptMissing").status);
   const std::string ok = str(EXIT_SUCCESS), lost = str(EXIT_FAILURE);
-  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const ScriptCase exit = case_named(sumhost_cases(), "ExitStatusModulo256");
   const int exit_n = std::stoi(numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0]);
   return {
       phrase(f, "the process exits with status {#}, without the sum line", {panic}),
@@ -887,7 +887,7 @@ std::vector<Values> library_values() {
   const std::string two = "2^", lua_version = std::string(LUA_VERSION).substr(4);  // "Lua 5.1"
   const std::vector<std::string> args =
       numbers_in(case_named(sumhost_cases(), "ArgumentsAreNumbers").out);
-  const ScriptCase &exit = case_named(sumhost_cases(), "ExitStatusModulo256");
+  const ScriptCase exit = case_named(sumhost_cases(), "ExitStatusModulo256");
   const std::string exit_n = numbers_in(exit.script.substr(exit.script.find("os.exit(")))[0];
   const long long two31 = 1LL << (int_bits - 1);
   auto wide = [](long long n) { return std::to_string(n); };
