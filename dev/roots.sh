@@ -1,16 +1,14 @@
 # shellcheck shell=bash disable=SC2154,SC2034  # globals shared with dev.sh
-# The clean roots the release builds in, sourced by dev.sh: made by
-# mmdebstrap from the machine's own apt sources, as the user who runs it
-# (unshared where that is not root), each holding a local package
-# repository of every package it and the builds install, so that sbuild
-# then builds offline; and the testbeds that its packages are tested in.
-# It uses as_root, setup_place, build_arch, release_archs, temp_dir and
-# runs_here (dev/cross.sh).
+# The clean roots the release builds in and the testbeds its packages are
+# tested in, sourced by dev.sh: made by mmdebstrap from the machine's own
+# apt sources, as the user who runs it (unshared where that is not root),
+# each holding a local package repository of all it and the builds
+# install, so that sbuild then works offline. It uses dev.sh's helpers and
+# dev/cross.sh.
 
-# release_platforms: the release's platforms, into the arrays
-# release_archs, the Linux architectures of cmake/platforms.txt that the
-# build machine's suite releases (released_archs, dev/cross.sh, says which
-# it leaves out), and release_windows, every Windows target.
+# release_platforms: into release_archs, the Linux architectures of
+# cmake/platforms.txt that the build machine's suite releases, and into
+# release_windows, every Windows target.
 release_platforms() {
   local list
   list=$(released_archs) || exit 1
@@ -21,9 +19,7 @@ release_platforms() {
 
 roots=$(setup_place roots) || exit 1
 # testbed ARCH: the testbed of ARCH, a tarball of a root.
-testbed() {
-  echo "$roots/testbed-$1.tar.gz"
-}
+testbed() { echo "$roots/testbed-$1.tar.gz"; }
 repository=/srv/lua-hosts-packages  # the local repository, in each root
 
 # machine_sources [security]: the machine's apt sources in deb822 form, the
@@ -33,18 +29,13 @@ machine_sources() {
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
     awk -v with="$with" 'BEGIN { RS = ""; ORS = "\n\n" }
-      { out = ""; keep = 1
-        n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          line = lines[i]
-          if (line ~ /^Suites:/ && with == "") {
-            m = split(substr(line, 8), words, /[ \t]+/); line = "Suites:"
-            for (j = 1; j <= m; j++) if (words[j] != "" && words[j] !~ /-security$/) line = line " " words[j]
-            if (line == "Suites:") keep = 0
-          }
-          out = out line "\n"
-        }
-        if (keep) printf "%s\n", out }' "$f"
+      with == "" && match($0, /(^|\n)Suites:[^\n]*/) {
+        suites = substr($0, RSTART, RLENGTH)
+        gsub(/[ \t]+[^ \t\n]*-security/, "", suites)
+        if (suites ~ /Suites:[ \t]*$/) next
+        $0 = substr($0, 1, RSTART - 1) suites substr($0, RSTART + RLENGTH)
+      }
+      { print }' "$f"
   done
   for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
     [ -e "$f" ] || continue
@@ -58,9 +49,9 @@ machine_sources() {
 }
 
 # subordinate_ids: the lines of /etc/subuid and /etc/subgid that the unshare
-# modes of sbuild, mmdebstrap and autopkgtest need for the user who runs
-# the release, and for root, who runs autopkgtest where binfmt_misc is
-# private, written where there are none, in ranges no other line uses.
+# modes need for the user who runs the release, and for root, who runs
+# autopkgtest with a binfmt_misc of its own, written where there are none,
+# in ranges no other line uses.
 subordinate_ids() {
   local user file start lines input first root_line
   for user in $(id -un) root; do
@@ -205,8 +196,7 @@ root_of() {
 }
 
 # tests_field FIELD: the FIELD of each test of debian/tests/control that
-# has one, as grep-dctrl reads the file, one test a line; fails where none
-# has one.
+# has one, one a line; fails where none has one.
 tests_field() {
   grep-dctrl -n -s "$1" -F "$1" -r . debian/tests/control ||
     { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
@@ -215,12 +205,10 @@ tests_field() {
 # test_deps: the packages that the tests of debian/tests/control depend on,
 # but the package under test, one a line.
 test_deps() {
-  local deps list
+  local list deps
   list=$(tests_field Depends) || exit 1
-  deps=$(awk '{ n = split($0, words, ","); for (i = 1; i <= n; i++) {
-      w = words[i]; gsub(/^[ \t]+|[ \t]+$/, "", w)
-      if (w != "" && w != "@" && w != "lua-hosts") print w } }' <<<"$list") || exit 1
-  [ -n "$deps" ] || { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
+  deps=$(grep -vx -e '' -e @ -e lua-hosts <<<"${list//[, ]/$'\n'}") ||
+    { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
   sort -u <<<"$deps"
 }
 
@@ -287,21 +275,10 @@ setup_testbeds() {
   done
 }
 
-# build_deps: the build dependencies that debian/control declares,
-# installed on this machine by apt where dpkg-checkbuilddeps finds them
-# missing, for release-test's rebuild here.
-build_deps() {
-  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
-  apt_get build-dep -y -q "$PWD" >/dev/null
-}
-
-# setup_release: what the release builds and checks with: Debian's
-# packaging and testing tools, the clean roots it builds in, the testbeds
-# its packages are tested in, and the build dependencies for a rebuild on
-# this machine.
+# setup_release: the clean roots the release builds in, and the testbeds
+# its packages are tested in. Its callers install the tools first, and
+# install_packages the build dependencies for release-test's rebuild here.
 setup_release() {
-  install_packages "${packages[@]}" "${release_packages[@]}"
   setup_roots
   setup_testbeds
-  build_deps
 }
