@@ -80,15 +80,14 @@ subordinate_ids() {
 }
 
 # make_root NAME SECURITY OWN ARCH...: setup/roots/NAME.tar, a buildd root
-# of OWN, an architecture this machine runs, from the machine's suite
-# (with the security suite when SECURITY is yes), with the ARCHs added,
-# holding a local package repository at $repository of every package it
-# holds (fakeroot too, which sbuild adds to every build's dependencies)
-# and of the build dependencies of each ARCH that can be installed in it,
-# which NAME.archs lists; its apt reads that alone. OWN builds natively,
-# with its suite; the others cross, with nocheck.
+# of OWN, which this machine runs, from the machine's sources (the security
+# suite too where SECURITY is yes), with the ARCHs added, holding a local
+# repository at $repository of every package it holds (fakeroot too, which
+# sbuild adds to every build) and of the build dependencies of each ARCH
+# that install in it, which NAME.archs lists. OWN builds natively, the
+# others cross, with nocheck.
 make_root() {
-  local name=$1 security=$2 own=$3 codename work arch hooks=() reason with='' list archs
+  local name=$1 security=$2 own=$3 codename work arch hooks=() reason with='' list archs built=()
   shift 3
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
@@ -99,10 +98,9 @@ make_root() {
   list=$*
   hooks+=(--customize-hook="copy-in '$work/source' /tmp")
   # Each architecture's build dependencies, and those sbuild adds to them
-  # (the compilers; for a cross build the
-  # target's C and C++ libraries and apt-utils for its cross resolver),
-  # downloaded where they can be installed: the probe of what the mirror
-  # serves. A foreign C library is installed beside the root's own.
+  # (the compilers; for a cross build the target's C and C++ libraries and
+  # apt-utils for its resolver), downloaded where they install: the probe
+  # of what the mirror serves. A foreign C library installs beside the own.
   hooks+=(--customize-hook="mkdir \"\$1/tmp/out\"; for arch in $list; do
     if [ \$arch = $own ]; then a=; more=build-essential; else
       a=\"-a \$arch -P cross,nocheck\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
@@ -123,24 +121,21 @@ make_root() {
     --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
     <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
-    [ -e "$work/out/arch-$arch" ] && continue
+    if [ -e "$work/out/arch-$arch" ]; then built+=("$arch"); continue; fi
     reason=$(grep -m 1 '^E:' "$work/out/log-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
-  list=$(cd "$work/out" && for arch in "$@"; do [ ! -e "arch-$arch" ] || echo "$arch"; done) || exit 1
-  [ -n "$list" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  [ ${#built[@]} -gt 0 ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
-  echo "$list" >"$roots/$name.archs"
+  printf '%s\n' "${built[@]}" >"$roots/$name.archs"
   printf '%s\n' "$@" >"$roots/$name.asked"
   mv "$work/$name.tar" "$roots/$name.tar"
   rm -rf "$work"
 }
 
 # repository_hooks: into the array hooks, mmdebstrap's hooks that make a
-# local package repository at $repository in the root of every package it
-# holds or has downloaded, indexed by the machine's dpkg-scanpackages, and
-# leave the root's apt reading that alone, as a file: source, its lists
-# made.
+# local package repository at $repository of every package the root holds
+# or has downloaded, and leave the root's apt reading that alone.
 repository_hooks() {
   hooks+=(--customize-hook="mkdir -p \"\$1$repository\" && cp \"\$1\"/var/cache/apt/archives/*.deb \"\$1$repository/\" &&
     chroot \"\$1\" apt-get clean && cd \"\$1$repository\" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
@@ -155,30 +150,6 @@ made_for() {
   shift 2
   [ -e "$file" ] && [ -e "$list" ] || return 1
   for arch in "$@"; do grep -x "$arch" "$list" >/dev/null || return 1; done
-}
-
-# setup_roots: the subordinate IDs, and the roots: one of the build
-# machine's architecture from the machine's sources; for the release's
-# architectures whose build dependencies cannot be installed there, one
-# without the security suite; and for each other architecture this machine
-# runs, a root of its own, which builds it natively. Each is made again
-# when the release has an architecture that it was not made for.
-setup_roots() {
-  local arch list missing=()
-  subordinate_ids
-  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
-    make_root main yes "$build_arch" "${release_archs[@]}"
-  for arch in "${release_archs[@]}"; do
-    grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
-  done
-  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
-    make_root plain no "$build_arch" "${missing[@]}"
-  list=$(archs_that_run native) || exit 1
-  for arch in $list; do
-    [ "$arch" = "$build_arch" ] || made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" ||
-      make_root "$arch" yes "$arch" "$arch"
-  done
-  for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }
 
 # root_of ARCH: sets root to the name of the first root whose build
@@ -212,25 +183,12 @@ test_deps() {
   sort -u <<<"$deps"
 }
 
-# Of the release's architectures, those this machine runs as they are
-# (native), or only under qemu-user (foreign), as runs_here (dev/cross.sh)
-# finds, one a line.
-archs_that_run() {
-  local arch
-  for arch in "${release_archs[@]}"; do
-    if runs_here "$arch"; then [ "$1" = native ] && echo "$arch"; else [ "$1" = foreign ] && echo "$arch"; fi
-  done
-  return 0
-}
-
 # make_testbed ARCH [FOREIGN...]: setup/roots/testbed-ARCH.tar.gz, a minimal
-# root of ARCH, which this machine runs, from the machine's sources less
-# the security suite (whose packages not every architecture's part of a
-# mirror holds), with the FOREIGN architectures added; its apt reads only
-# a local repository in the root, of what the package's tests (and
-# autopkgtest itself) depend on in ARCH and of the Lua and C++ libraries of
-# each FOREIGN architecture. autopkgtest tests the package in a fresh copy
-# of it, and piuparts installs and removes it there.
+# root of ARCH from the machine's sources less the security suite (which
+# not every architecture's part of a mirror holds), with the FOREIGN
+# architectures added, and a local repository of what the package's tests
+# and autopkgtest need in ARCH and the Lua and C++ libraries of each
+# FOREIGN. autopkgtest and piuparts work in a fresh copy of it.
 make_testbed() {
   local arch=$1 work hooks=() foreign wants codename made archs=$1
   shift
@@ -258,27 +216,36 @@ make_testbed() {
   echo "setup: $made made"
 }
 
-# setup_testbeds: a testbed for each architecture that this machine runs,
-# the foreign ones added to the build machine's.
-setup_testbeds() {
-  local arch list foreign made
-  list=$(archs_that_run foreign)
-  mapfile -t foreign < <(printf '%s' "$list")
-  list=$(archs_that_run native)
-  for arch in $list; do
+# setup_release: the subordinate IDs; the roots: the build machine's, from
+# the machine's sources; for the architectures whose build dependencies do
+# not install there, one without the security suite; for each other
+# architecture this machine runs, one of its own, which builds it
+# natively; and a testbed for each architecture this machine runs, the
+# build machine's with the others added. Each is made again when the
+# release has an architecture it was not made for. Its callers install the
+# tools, and install_packages the build dependencies of release-test's
+# rebuild here.
+setup_release() {
+  local arch made native=() foreign=() missing=()
+  subordinate_ids
+  for arch in "${release_archs[@]}"; do
+    if runs_here "$arch"; then native+=("$arch"); else foreign+=("$arch"); fi
+  done
+  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
+    make_root main yes "$build_arch" "${release_archs[@]}"
+  for arch in "${release_archs[@]}"; do
+    grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
+  done
+  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
+    make_root plain no "$build_arch" "${missing[@]}"
+  for arch in "${native[@]}"; do
     made=$(testbed "$arch") || exit 1
     if [ "$arch" = "$build_arch" ]; then
       made_for "$made" "${made%.tar.gz}.foreign" "${foreign[@]}" || make_testbed "$arch" "${foreign[@]}"
     else
+      made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" || make_root "$arch" yes "$arch" "$arch"
       [ -e "$made" ] || make_testbed "$arch"
     fi
   done
-}
-
-# setup_release: the clean roots the release builds in, and the testbeds
-# its packages are tested in. Its callers install the tools first, and
-# install_packages the build dependencies for release-test's rebuild here.
-setup_release() {
-  setup_roots
-  setup_testbeds
+  for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }
