@@ -48,23 +48,25 @@ lint_package() {
 # from the source package in dist/, in a fresh copy of a clean root, and
 # moved into dist/; its log is build-release-ARCH/build.log, autopkgtest's
 # output build-release-ARCH/autopkgtest/. Where this machine runs ARCH, the
-# build is native, in the root that builds it natively, with the suite,
-# and autopkgtest runs every test of debian/tests, and piuparts too;
-# elsewhere it crosses with nocheck, and autopkgtest runs the examples test
-# under qemu-user, through a handler registered in a namespace of its own
-# (dev/binfmt.sh). Then every test of autopkgtest's summary passed, blhc
-# finds every compile and link line hardened, and lintian no error and no
+# build is native, in the root that builds it natively, with the suite;
+# autopkgtest runs every test of debian/tests, and piuparts runs too.
+# Elsewhere it crosses with nocheck, and autopkgtest runs the examples test
+# alone, under qemu-user, through a handler registered in a namespace of
+# its own (dev/binfmt.sh). Then each test meant to run passed, blhc finds
+# every compile and link line hardened, and lintian no error and no
 # warning in the .changes.
 release_deb() {
   local arch=$1 dir=$PWD/build-release-$1 config=$PWD/dev/sbuildrc version codename testbed work file
-  local binfmt='' piuparts='' options=nocheck host=()
+  local binfmt='' piuparts='' options=nocheck host=() tests=examples only=examples
   version=$(package_version) || exit 1
   codename=$(machine_codename) || exit 1
   root_of "$arch"
   if runs_here "$arch"; then
     testbed=$(testbed "$arch")
     piuparts=$testbed
-    options=
+    options='' only=''
+    tests=$(tests_field Tests) || exit 1
+    tests=$(tr -s ', ' '\n' <<<"$tests") || exit 1
   else
     testbed=$(testbed "$build_arch")
     platform linux "$arch" p || exit 1
@@ -86,7 +88,8 @@ release_deb() {
   # user namespace cannot open the clock it shares through /dev/shm.
   if ! (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED SBUILD_CONFIG="$config" \
     DEB_BUILD_OPTIONS="$options parallel=$jobs" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" \
-    LUA_HOSTS_TESTS="$dir/autopkgtest" LUA_HOSTS_BINFMT="$binfmt" LUA_HOSTS_PIUPARTS="$piuparts" \
+    LUA_HOSTS_TESTS="$dir/autopkgtest" LUA_HOSTS_ONLY_TEST="$only" LUA_HOSTS_BINFMT="$binfmt" \
+    LUA_HOSTS_PIUPARTS="$piuparts" \
     sbuild --chroot="$roots/$root.tar" --dist="$codename" "${host[@]}" --build-dir="$work" \
     "lua-hosts_$version.dsc" >"$dir/build.log" 2>&1); then
     # The tools' own lines of failure: the compiler's, ctest's, autopkgtest's, piuparts', sbuild's.
@@ -94,7 +97,7 @@ release_deb() {
     echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
     exit 1
   fi
-  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary"
+  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary" "$tests"
   blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
     { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
   for file in "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes; do
@@ -105,22 +108,17 @@ release_deb() {
   lint_package "dist/lua-hosts_${version}_$arch.changes"
 }
 
-# tests_passed ARCH SUMMARY: autopkgtest's SUMMARY gives PASS for each test
-# meant to run for ARCH, every test of debian/tests/control where this
-# machine runs it, the examples test elsewhere: sbuild takes a test skipped
-# (2) or no test (8) for a pass.
+# tests_passed ARCH SUMMARY TESTS: autopkgtest's SUMMARY gives PASS for
+# each of the TESTS, one a line, and no other, as sbuild takes a test
+# skipped (status 2) or no test (8) for a pass.
 tests_passed() {
-  local want=examples got
-  if runs_here "$1"; then
-    want=$(tests_field Tests) || exit 1
-    want=$(tr -s ', ' '\n' <<<"$want") || exit 1
-  fi
+  local got
   got=$(awk '$2 == "PASS" { print $1 }' "$2" 2>/dev/null) || got=
-  if [ -z "$want" ] || [ "$got" != "$want" ]; then
-    echo "dev.sh: autopkgtest of the $1 package passed '${got//$'\n'/ }', not '${want//$'\n'/ }'" >&2
+  if [ "$got" != "$3" ]; then
+    echo "dev.sh: autopkgtest of the $1 package passed '${got//$'\n'/ }', not '${3//$'\n'/ }'" >&2
     exit 1
   fi
-  echo "dev.sh: autopkgtest of the $1 package: ${want//$'\n'/ } passed"
+  echo "dev.sh: autopkgtest of the $1 package: ${3//$'\n'/ } passed"
 }
 
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
