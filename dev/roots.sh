@@ -22,30 +22,21 @@ roots=$(setup_place roots) || exit 1
 testbed() { echo "$roots/testbed-$1.tar.gz"; }
 repository=/srv/lua-hosts-packages  # the local repository, in each root
 
-# machine_sources [security]: the machine's apt sources in deb822 form, the
-# security suite left out unless the word is given.
+# machine_sources SECURITY: into the array sources, the machine's apt
+# source files, which mmdebstrap reads by their names' ends; where SECURITY
+# is not yes, a hook into the array hooks that pins the security suite
+# away, whose packages not every architecture's part of a mirror holds.
 machine_sources() {
-  local f with=${1:-} entries uri suite components
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk -v with="$with" 'BEGIN { RS = ""; ORS = "\n\n" }
-      with == "" && match($0, /(^|\n)Suites:[^\n]*/) {
-        suites = substr($0, RSTART, RLENGTH)
-        gsub(/[ \t]+[^ \t\n]*-security/, "", suites)
-        if (suites ~ /Suites:[ \t]*$/) next
-        $0 = substr($0, 1, RSTART - 1) suites substr($0, RSTART + RLENGTH)
-      }
-      { print }' "$f"
+  local f codename
+  sources=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$f" ] || sources+=("$f")
   done
-  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
-    [ -e "$f" ] || continue
-    entries=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) \([^ ]*\) \(.*\)/\2 \3 \4/p' "$f") || exit 1
-    while read -r uri suite components; do
-      [ -n "$uri" ] || continue
-      [ -n "$with" ] || [ "${suite%-security}" = "$suite" ] || continue
-      printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$uri" "$suite" "$components"
-    done <<<"$entries"
-  done
+  [ ${#sources[@]} -gt 0 ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
+  [ "$1" != yes ] || return 0
+  codename=$(machine_codename) || exit 1
+  hooks+=(--setup-hook="printf 'Package: *\nPin: release n=$codename-security\nPin-Priority: -1\n' \
+    >\"\$1/etc/apt/preferences.d/lua-hosts\"")
 }
 
 # subordinate_ids: the lines of /etc/subuid and /etc/subgid that the unshare
@@ -87,14 +78,13 @@ subordinate_ids() {
 # that install in it, which NAME.archs lists. OWN builds natively, the
 # others cross, with nocheck.
 make_root() {
-  local name=$1 security=$2 own=$3 codename work arch hooks=() reason with='' list archs built=()
+  local name=$1 security=$2 own=$3 codename work arch hooks=() sources reason list archs built=()
   shift 3
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/source/debian" "$work/out"
   cp debian/control "$work/source/debian/"
-  [ "$security" = yes ] && with=security
-  machine_sources "$with" >"$work/sources"
+  machine_sources "$security"
   list=$*
   hooks+=(--customize-hook="copy-in '$work/source' /tmp")
   # Each architecture's build dependencies, and those sbuild adds to them
@@ -118,8 +108,8 @@ make_root() {
   repository_hooks
   archs=$(printf ',%s' "$@") || exit 1
   mmdebstrap --variant=buildd --include=fakeroot --architectures="$own${archs//,$own/}" \
-    --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
-    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+    --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" "${sources[@]}" \
+    >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
     if [ -e "$work/out/arch-$arch" ]; then built+=("$arch"); continue; fi
     reason=$(grep -m 1 '^E:' "$work/out/log-$arch") || reason="apt gives no reason"
@@ -139,7 +129,7 @@ make_root() {
 repository_hooks() {
   hooks+=(--customize-hook="mkdir -p \"\$1$repository\" && cp \"\$1\"/var/cache/apt/archives/*.deb \"\$1$repository/\" &&
     chroot \"\$1\" apt-get clean && cd \"\$1$repository\" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
-  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
+  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/* \"\$1\"/etc/apt/preferences.d/lua-hosts
     echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\" && chroot \"\$1\" apt-get update -q")
 }
 
@@ -184,17 +174,16 @@ test_deps() {
 }
 
 # make_testbed ARCH [FOREIGN...]: setup/roots/testbed-ARCH.tar.gz, a minimal
-# root of ARCH from the machine's sources less the security suite (which
-# not every architecture's part of a mirror holds), with the FOREIGN
+# root of ARCH from the machine's sources less the security suite, with the FOREIGN
 # architectures added, and a local repository of what the package's tests
 # and autopkgtest need in ARCH and the Lua and C++ libraries of each
 # FOREIGN. autopkgtest and piuparts work in a fresh copy of it.
 make_testbed() {
-  local arch=$1 work hooks=() foreign wants codename made archs=$1
+  local arch=$1 work hooks=() sources foreign wants codename made archs=$1
   shift
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
-  machine_sources >"$work/sources"
+  machine_sources no
   # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
   # packages under test
   wants=$(test_deps) || exit 1
@@ -206,8 +195,8 @@ make_testbed() {
   hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
   repository_hooks
   mmdebstrap --variant=minbase --architectures="$archs" --skip=essential/unlink,cleanup/apt \
-    "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
-    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+    "${hooks[@]}" "$codename" "$work/testbed.tar.gz" "${sources[@]}" \
+    >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$made"
