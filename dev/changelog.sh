@@ -3,9 +3,8 @@
 # version and the time of the release; and lint's check that the files
 # that repeat them agree. Sourced by dev.sh, it uses nothing of it.
 
-# changelog_field FIELD: the field of debian/changelog's newest entry,
-# where the version and the release date are written once; fails where it
-# is missing.
+# changelog_field FIELD: the FIELD of the newest entry; fails where it is
+# missing.
 changelog_field() {
   local value
   value=$(dpkg-parsechangelog -l debian/changelog -S "$1") ||
@@ -14,8 +13,7 @@ changelog_field() {
   echo "$value"
 }
 
-# The Debian version, VERSION-REVISION; fails, naming it, where the newest
-# entry gives none of that form.
+# The Debian version, VERSION-REVISION; fails, naming it, where it is not.
 package_version() {
   local version
   version=$(changelog_field Version) || exit 1
@@ -32,8 +30,7 @@ project_version() {
   echo "${version%-*}"
 }
 
-# changelog_time: the time of debian/changelog's newest entry, in seconds
-# since the epoch; fails, naming it, where the entry has none.
+# changelog_time: the time of the newest entry, in seconds since the epoch.
 changelog_time() {
   local time
   time=$(changelog_field Timestamp) || exit 1

@@ -261,7 +261,6 @@ notices_listed() {
 test_source_package() {
   local dir file version
   version=$(package_version) || exit 1
-  build_deps
   temp_dir dir /var/tmp/lua-hosts-source
   dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/rebuild" >/dev/null
   if (cd "$dir/rebuild" && git rev-parse --git-dir >/dev/null 2>&1); then

@@ -1,12 +1,9 @@
 # shellcheck shell=bash disable=SC2154
-# The release, sourced by dev.sh: into dist/, Debian's source package and
-# the binary packages built from it for each Linux architecture, a zip for
-# each Windows target, SHA256SUMS and its signature; the same bytes whoever
-# makes them, wherever and whenever. It uses packages, release_packages,
-# install_packages, build_arch, jobs, temp_dir, platform, configure,
-# build_dir, lua_source (lua_source_dir), windows_target (w_ variables) and
-# windows_lua from dev.sh and dev/windows.sh; runs_here from dev/cross.sh;
-# dev/changelog.sh and dev/roots.sh.
+# The release, sourced by dev.sh: into dist/, Debian's source package, the
+# binary packages sbuild builds from it for each Linux architecture, a zip
+# for each Windows target, SHA256SUMS and its signature; the same bytes
+# whoever makes them, wherever and whenever. It uses dev.sh's helpers and
+# lists, dev/cross.sh, dev/windows.sh, dev/changelog.sh and dev/roots.sh.
 
 # Whether this is the top of a git clone, whose history a release reads.
 in_git_clone() {
@@ -20,15 +17,13 @@ in_git_clone() {
 # when it is set, as a distribution's build hands it over; else the time of
 # debian/changelog's newest entry, as dpkg-buildpackage takes it.
 set_source_date_epoch() {
-  local from
-  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
-    from="the environment"
-  else
+  local from="the environment"
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     from="the newest entry of debian/changelog"
     SOURCE_DATE_EPOCH=$(changelog_time) || exit 1
   fi
   case $SOURCE_DATE_EPOCH in
-    '' | *[!0-9]*) echo "dev.sh: SOURCE_DATE_EPOCH from $from is not a time: $SOURCE_DATE_EPOCH" >&2; exit 1 ;;
+    *[!0-9]*) echo "dev.sh: SOURCE_DATE_EPOCH from $from is not a time: $SOURCE_DATE_EPOCH" >&2; exit 1 ;;
   esac
   export SOURCE_DATE_EPOCH
   echo "dev.sh: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, from $from" >&2
@@ -42,115 +37,88 @@ release_environment() {
   export LC_ALL=C TZ=UTC
 }
 
-# deb_files ARCH: the names of what the build of ARCH puts into dist/, one
-# a line: the package, its -dbgsym, and the build's .buildinfo and .changes.
-deb_files() {
-  local v
-  v=$(package_version)
-  printf '%s\n' "lua-hosts_${v}_$1.deb" "lua-hosts-dbgsym_${v}_$1.deb" \
-    "lua-hosts_${v}_$1.buildinfo" "lua-hosts_${v}_$1.changes"
-}
-
-# release_deb ARCH: the binary packages of ARCH built by sbuild from the
-# source package in dist/ in a clean root, in build-release-ARCH/, and
-# checked there by autopkgtest and piuparts, which sbuild runs
-# (dev/sbuildrc); every test of autopkgtest's summary passed, blhc finds
-# every compile and link line of the log hardened, and lintian no error
-# and no warning in the .changes. What deb_files names is moved into dist/.
-release_deb() {
-  local arch=$1 dir=$PWD/build-release-$1 file files list version lines
-  version=$(package_version) || exit 1
-  list=$(deb_files "$arch") || exit 1
-  mapfile -t files <<<"$list"
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  if ! sbuild_deb "$arch" "$dir"; then
-    # The tools' own lines of failure: the compiler's, ctest's, autopkgtest's, piuparts', sbuild's.
-    lines=$(grep -E '^E: |error: |tests failed out of| FAIL' "$dir/build.log") || lines=
-    tail -n 20 <<<"$lines" >&2
-    echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
-    exit 1
-  fi
-  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary"
-  blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
-    { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
-  for file in "${files[@]}"; do
-    mv "$dir/$file" dist/
-    echo "dist/$file"
-  done
-  lint_package "dist/lua-hosts_${version}_$arch.changes"
-}
-
 # lint_package FILE: lintian finds no error and no warning in FILE, a .dsc
-# or a .changes; fails, naming it, where lintian finds one or cannot check.
+# or a .changes.
 lint_package() {
   lintian --pedantic --display-info --fail-on error,warning "$1" ||
     { echo "dev.sh: lintian finds an error or a warning in $1, or cannot check it" >&2; exit 1; }
 }
 
-# sbuild_deb ARCH DIR: sbuild, under dev/sbuildrc, builds the binary
-# packages of ARCH from the source package in dist/ (natively, or with
-# --host=ARCH) in a fresh copy of its root, into DIR; the log is
-# DIR/build.log, autopkgtest's output DIR/autopkgtest. Where this machine
-# runs ARCH, the build is native, in a root of ARCH, and runs the suite,
-# and autopkgtest every test of debian/tests; elsewhere the build has nocheck, and autopkgtest runs the examples
-# test under qemu-user, through a handler registered in a namespace of its
-# own (dev/binfmt.sh). sbuild works in a folder of /var/tmp that its
-# unshared root may enter, whatever folder the tree is in.
-sbuild_deb() {
-  local arch=$1 dir=$2 work status=0 version upstream codename testbed conf='' piuparts='' env=() host=()
+# release_deb ARCH: the packages of ARCH, built by sbuild under dev/sbuildrc
+# from the source package in dist/, in a fresh copy of a clean root, and
+# moved into dist/; its log is build-release-ARCH/build.log, autopkgtest's
+# output build-release-ARCH/autopkgtest/. Where this machine runs ARCH, the
+# build is native, in the root that builds it natively, with the suite;
+# autopkgtest runs every test of debian/tests, and piuparts runs too.
+# Elsewhere it crosses with nocheck, and autopkgtest runs the examples test
+# alone, under qemu-user, through a handler registered in a namespace of
+# its own (dev/binfmt.sh). Then each test meant to run passed, blhc finds
+# every compile and link line hardened, and lintian no error and no
+# warning in the .changes.
+release_deb() {
+  local arch=$1 dir=$PWD/build-release-$1 config=$PWD/dev/sbuildrc version codename testbed work file
+  local binfmt='' piuparts='' options=nocheck host=() tests=examples only=examples
   version=$(package_version) || exit 1
-  upstream=$(project_version) || exit 1
-  root_of "$arch"
   codename=$(machine_codename) || exit 1
+  root_of "$arch"
   if runs_here "$arch"; then
     testbed=$(testbed "$arch")
     piuparts=$testbed
-    env=(DEB_BUILD_OPTIONS="parallel=$jobs")
+    options='' only=''
+    tests=$(tests_field Tests) || exit 1
+    tests=$(tr -s ', ' '\n' <<<"$tests") || exit 1
   else
     testbed=$(testbed "$build_arch")
     platform linux "$arch" p || exit 1
-    conf=/usr/lib/binfmt.d/$p_qemu.conf
-    env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs")
+    binfmt=/usr/lib/binfmt.d/$p_qemu.conf
   fi
-  [ -z "${LUA_HOSTS_NOCHECK:-}" ] || env=(DEB_BUILD_OPTIONS="nocheck parallel=$jobs" LUA_HOSTS_NOCHECK=1)
-  # A root of ARCH's own builds it natively.
-  if [ "$root" = "$arch" ]; then host=(--arch="$arch"); elif [ "$arch" != "$build_arch" ]; then host=(--host="$arch"); fi
+  [ -z "${LUA_HOSTS_NOCHECK:-}" ] || options=nocheck
   [ -e "$testbed" ] || { echo "dev.sh: no testbed $testbed: run ./dev.sh setup" >&2; exit 1; }
+  if [ "$root" = "$arch" ]; then host=(--arch="$arch"); elif [ "$arch" != "$build_arch" ]; then host=(--host="$arch"); fi
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  # A folder of /var/tmp, which sbuild's unshared root may enter, whatever
+  # folder the tree is in.
   temp_dir work /var/tmp/lua-hosts-sbuild
   chmod 755 "$work"
-  cp "dist/lua-hosts_$upstream.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
+  cp "dist/lua-hosts_${version%-*}.orig.tar.gz" "dist/lua-hosts_$version".{debian.tar.xz,dsc} "$work/"
   # autopkgtest-virt-unshare splits the tarball's path at spaces.
   ln -s "$testbed" "$work/testbed.tar.gz"
   # Without libfaketime, which reprotest preloads: a process of sbuild's
   # user namespace cannot open the clock it shares through /dev/shm.
-  env+=(SBUILD_CONFIG="$PWD/dev/sbuildrc")
-  (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED "${env[@]}" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" LUA_HOSTS_TESTS="$dir/autopkgtest" \
-    LUA_HOSTS_BINFMT="$conf" LUA_HOSTS_PIUPARTS="$piuparts" \
+  if ! (cd "$work" && env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED SBUILD_CONFIG="$config" \
+    DEB_BUILD_OPTIONS="$options parallel=$jobs" LUA_HOSTS_TESTBED="$work/testbed.tar.gz" \
+    LUA_HOSTS_TESTS="$dir/autopkgtest" LUA_HOSTS_ONLY_TEST="$only" LUA_HOSTS_BINFMT="$binfmt" \
+    LUA_HOSTS_PIUPARTS="$piuparts" \
     sbuild --chroot="$roots/$root.tar" --dist="$codename" "${host[@]}" --build-dir="$work" \
-    "lua-hosts_$version.dsc" >"$dir/build.log" 2>&1) || status=$?
-  find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.buildinfo' -o -name '*.changes' \) \
-    -exec mv -t "$dir" {} +
-  rm -rf "$work"
-  return "$status"
-}
-
-# tests_passed ARCH SUMMARY: autopkgtest's SUMMARY gives PASS for each test
-# that ran for ARCH, every test of debian/tests/control where this machine
-# runs it, and the examples test elsewhere: sbuild takes a test skipped
-# (2) or no test (8) for a pass.
-tests_passed() {
-  local want=examples got
-  if runs_here "$1"; then
-    want=$(tests_field Tests) || exit 1
-    want=$(tr -s ', ' '\n' <<<"$want") || exit 1
-  fi
-  got=$(awk '$2 == "PASS" { print $1 }' "$2" 2>/dev/null) || got=
-  if [ -z "$want" ] || [ "$got" != "$want" ]; then
-    echo "dev.sh: autopkgtest of the $1 package passed '${got//$'\n'/ }', not '${want//$'\n'/ }'" >&2
+    "lua-hosts_$version.dsc" >"$dir/build.log" 2>&1); then
+    # The tools' own lines of failure: the compiler's, ctest's, autopkgtest's, piuparts', sbuild's.
+    grep -E '^E: |error: |tests failed out of| FAIL' "$dir/build.log" | tail -n 20 >&2 || true
+    echo "dev.sh: the $arch build failed; its log is $dir/build.log" >&2
     exit 1
   fi
-  echo "dev.sh: autopkgtest of the $1 package: ${want//$'\n'/ } passed"
+  [ -n "${LUA_HOSTS_NOCHECK:-}" ] || tests_passed "$arch" "$dir/autopkgtest/summary" "$tests"
+  blhc --bindnow --arch="$arch" "$dir/build.log" 2>/dev/null ||
+    { echo "dev.sh: blhc finds the $arch build short of Debian's hardening; its log is $dir/build.log" >&2; exit 1; }
+  for file in "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes; do
+    mv "$file" dist/
+    echo "dist/${file##*/}"
+  done
+  rm -rf "$work"
+  lint_package "dist/lua-hosts_${version}_$arch.changes"
+}
+
+# tests_passed ARCH SUMMARY TESTS: autopkgtest's SUMMARY gives PASS for
+# each of the TESTS, one a line, and no other, as sbuild takes a test
+# skipped (status 2) or no test (8) for a pass.
+tests_passed() {
+  local got
+  got=$(awk '$2 == "PASS" { print $1 }' "$2" 2>/dev/null) || got=
+  if [ "$got" != "$3" ]; then
+    echo "dev.sh: autopkgtest of the $1 package passed '${got//$'\n'/ }', not '${3//$'\n'/ }'" >&2
+    exit 1
+  fi
+  echo "dev.sh: autopkgtest of the $1 package: ${3//$'\n'/ } passed"
 }
 
 # As text that Notepad shows: CR LF line ends; a byte order mark where the
@@ -160,13 +128,14 @@ windows_text() {
   sed 's/$/\r/' "$1"
 }
 
-# linked MAP...: what the links of these maps took, one file and member a
-# line with a tab between, since a path may hold spaces (member - for an
-# object file linked whole), from their lists of
-# archive members included and their loaded objects.
-# Fails, naming the map, where one is missing or lists nothing.
+# linked MAP...: what the links of these maps took, from their lists of
+# archive members included and of loaded objects: a file and a member a
+# line, a tab between, since a path may hold spaces (member - for an object
+# file linked whole). Fails, naming the map, where one is missing or lists
+# nothing.
 linked() {
   local map list all=
+  [ $# -gt 0 ] || { echo "dev.sh: no link map to read" >&2; return 1; }
   for map in "$@"; do
     [ -f "$map" ] || { echo "dev.sh: no link map $map" >&2; return 1; }
     list=$(awk '
@@ -178,9 +147,7 @@ linked() {
     [ -n "$list" ] || { echo "dev.sh: the link map $map lists nothing that the link took" >&2; return 1; }
     all+=$list$'\n'
   done
-  [ -n "$all" ] || { echo "dev.sh: no link map to read" >&2; return 1; }
-  all=$(sort -u <<<"$all") || return 1
-  echo "${all#$'\n'}"
+  sort -u <<<"${all%$'\n'}"
 }
 
 # component_of FILE: the component whose notice covers what the link took
@@ -227,43 +194,33 @@ mingw_paragraphs() {
   ' "$1"
 }
 
-# heading TEXT: TEXT, underlined.
-heading() {
-  echo "$1"
-  echo "${1//?/-}"
-}
-
 # notices MAP...: the notices of everything the links of these maps took,
 # but the programs' own code, whose licence is LICENSE.txt; fails when the
 # link took anything that no notice covers, and, naming it, when a map is
 # missing or a notice would be empty.
 notices() {
-  local file member component work list version
+  local list version work file member component lua_version lua_copyright mingw_version paragraphs title
+  local -A took=()
   list=$(linked "$@") || exit 1
   version=$(project_version) || exit 1
   temp_dir work
-  touch "$work/stems"
   while IFS=$'\t' read -r file member; do
     component=$(component_of "$file") ||
       { echo "dev.sh: the link took $member from $file, which no notice covers" >&2; exit 1; }
     echo "${file##*/}" >>"$work/$component"
-    if [ "$component" = mingw-w64 ] && [ "$member" != - ]; then
-      echo "$member" | sed -e 's/^lib[0-9]*_lib[a-z0-9]*_a-//' -e 's/\.o$//' >>"$work/stems"
-    fi
+    [ "$component" != mingw-w64 ] || [ "$member" = - ] || echo "$member" >>"$work/members"
   done <<<"$list"
-  local lua mingw gcc
   for component in lua mingw-w64 gcc; do
     [ -s "$work/$component" ] ||
       { echo "dev.sh: the maps $* show nothing taken from $component: its notice would be empty" >&2; exit 1; }
+    took[$component]=$(sort -u "$work/$component") || exit 1
+    took[$component]=${took[$component]//$'\n'/ }
   done
-  [ -s "$work/stems" ] ||
+  [ -s "$work/members" ] ||
     { echo "dev.sh: the maps $* show no member of the MinGW-w64 runtime's libraries" >&2; exit 1; }
-  lua=$(sort -u "$work/lua") || exit 1
-  mingw=$(sort -u "$work/mingw-w64") || exit 1
-  gcc=$(sort -u "$work/gcc") || exit 1
-  lua=${lua//$'\n'/ } mingw=${mingw//$'\n'/ } gcc=${gcc//$'\n'/ }
+  sed -e 's/^lib[0-9]*_lib[a-z0-9]*_a-//' -e 's/\.o$//' "$work/members" >"$work/stems"
   lua_source
-  local lua_version=${lua_source_dir##*/lua5.1-} mingw_version lua_copyright paragraphs lua_heading
+  lua_version=${lua_source_dir##*/lua5.1-}
   case $lua_version in
     '' | */*) echo "dev.sh: no version in the name of Lua's source, $lua_source_dir" >&2; exit 1 ;;
   esac
@@ -274,20 +231,21 @@ notices() {
   paragraphs=$(mingw_paragraphs /usr/share/doc/mingw-w64-common/copyright "$work/stems") || exit 1
   [ -n "$paragraphs" ] ||
     { echo "dev.sh: no paragraph of mingw-w64-common's copyright file covers what the link took" >&2; exit 1; }
-  lua_heading=$(heading "1. Lua $lua_version")
-  cat <<EOF
+  title="1. Lua $lua_version"
+  cat <<EOT
 Notices of the software built into sumhost.exe and meanhost.exe
 ===============================================================
 
 The programs are lua-hosts $version, under the licence in LICENSE.txt.
 Their link took code from the following, whose notices follow:
 
-  1. Lua $lua_version: $lua
-  2. the MinGW-w64 runtime: $mingw
-  3. GCC's runtime libraries: $gcc
+  1. Lua $lua_version: ${took[lua]}
+  2. the MinGW-w64 runtime: ${took[mingw-w64]}
+  3. GCC's runtime libraries: ${took[gcc]}
 
 
-$lua_heading
+$title
+${title//?/-}
 
 The COPYRIGHT file of its source, as Debian ships it:
 
@@ -311,7 +269,7 @@ are part of GCC. They are under the GNU General Public License, version 3,
 with the GCC Runtime Library Exception, version 3.1, which lets programs
 compiled by GCC combine them with code under any licence and convey the
 result under terms of their own choice. It asks for no notice of them.
-EOF
+EOT
   rm -rf "$work"
 }
 
@@ -323,34 +281,32 @@ EOF
 release_zip() {
   windows_target "$1"
   windows_lua
-  local name version dir stage
+  local version name stage files
   version=$(project_version) || exit 1
   name=lua-hosts-$version-$w_zip
   configure release-windows --fresh
-  dir=$build_dir stage=$build_dir/zip
+  stage=$build_dir/zip
   # configure --fresh keeps bin/: a link map of an earlier build must not
   # stand in for one this build did not write, so the maps go, and the
   # programs with them, whose links then run again.
-  rm -f "$dir"/bin/*.map "$dir"/bin/*.exe
+  rm -f "$build_dir"/bin/*.map "$build_dir"/bin/*.exe
   cmake --build "$build_dir" -j "$jobs" >/dev/null
   rm -rf "$stage"
-  mkdir -p "$stage/$name"
+  mkdir -p "$stage/$name" dist
   for program in sumhost meanhost; do
-    "$w_triplet-strip" -o "$stage/$name/$program.exe" "$dir/bin/$program.exe"
+    "$w_triplet-strip" -o "$stage/$name/$program.exe" "$build_dir/bin/$program.exe"
   done
   cp examples/add.lua examples/avg.lua "$stage/$name/"
   sed "s/@PROJECT_VERSION@/$version/" packaging/README-windows.txt >"$stage/README.txt"
+  notices "$build_dir"/bin/{sumhost,meanhost}.map >"$stage/NOTICES.txt"
   windows_text "$stage/README.txt" >"$stage/$name/README.txt"
   windows_text LICENSE >"$stage/$name/LICENSE.txt"
-  notices "$dir"/bin/{sumhost,meanhost}.map >"$stage/NOTICES.txt"
   windows_text "$stage/NOTICES.txt" >"$stage/$name/NOTICES.txt"
   chmod 755 "$stage/$name" "$stage/$name"/*.exe
   chmod 644 "$stage/$name"/*.lua "$stage/$name"/*.txt
   touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name" "$stage/$name"/*
-  mkdir -p dist
   rm -f "dist/$name.zip"
   # -X: no owner and no extra time fields; the times are local, hence UTC.
-  local files
   files=$(cd "$stage" && find "$name") || exit 1
   files=$(sort <<<"$files") || exit 1
   (cd "$stage" && zip -X -q -@ "$OLDPWD/dist/$name.zip" <<<"$files")
@@ -358,15 +314,12 @@ release_zip() {
 }
 
 # suite_in_changelog FILE: the newest entry of FILE, a copy of
-# debian/changelog, made for the build machine's suite where it names
-# another: the roots the release is built and tested in are of that suite,
-# as is release-test's rebuild, and sbuild writes it into each .changes.
-# The file keeps its mode and time.
+# debian/changelog, made for the build machine's suite, whose roots build
+# and test the release and which sbuild writes into each .changes. The file
+# keeps its time.
 suite_in_changelog() {
-  local codename got time
+  local codename time got
   codename=$(machine_codename) || exit 1
-  got=$(dpkg-parsechangelog -l "$1" -S Distribution) || exit 1
-  [ "$got" = "$codename" ] && return 0
   time=$(stat -c %Y "$1") || exit 1
   sed -i "1s/^\([^ ]* ([^)]*)\) [^;]*;/\1 $codename;/" "$1"
   touch -d "@$time" "$1"
@@ -380,11 +333,11 @@ suite_in_changelog() {
 # one folder as git archive gives them (each entry the commit's time, a mode
 # of 644 or 755 under the fixed tar.umask), and the .debian.tar.xz and .dsc
 # that dpkg-source makes from it and debian/; lintian must find no error
-# and no warning in them. In a plain export of the tree,
-# with no history, its files are committed first to a repository of the
-# archive's own, at SOURCE_DATE_EPOCH.
+# and no warning in them. In a plain export of the tree, with no history,
+# its files are committed first to a repository of the archive's own, at
+# SOURCE_DATE_EPOCH.
 source_package() {
-  local version package stage=$PWD/build-release-source git=(git) orig file
+  local version package stage=$PWD/build-release-source git=(git) orig
   version=$(project_version) || exit 1
   package=$(package_version) || exit 1
   orig=lua-hosts_$version.orig.tar.gz
@@ -397,28 +350,22 @@ source_package() {
     GIT_AUTHOR_DATE=@$SOURCE_DATE_EPOCH GIT_COMMITTER_DATE=@$SOURCE_DATE_EPOCH \
       "${git[@]}" -c user.name=lua-hosts -c user.email=lua-hosts@invalid commit -q -m "lua-hosts $version"
   fi
-  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" \
-    --output="$stage/orig.tar" HEAD -- . ':(exclude)debian'
+  git+=(-c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/")
+  "${git[@]}" --output="$stage/orig.tar" HEAD -- . ':(exclude)debian'
   gzip -9n <"$stage/orig.tar" >"dist/$orig"
-  tar -C "$stage" -xf "$stage/orig.tar"
-  rm "$stage/orig.tar"
-  "${git[@]}" -c tar.umask=0022 archive --format=tar --prefix="lua-hosts-$version/" \
-    --output="$stage/debian.tar" HEAD debian
-  tar -C "$stage" -xf "$stage/debian.tar"
-  rm "$stage/debian.tar"
+  "${git[@]}" --output="$stage/all.tar" HEAD
+  tar -C "$stage" -xf "$stage/all.tar"
   suite_in_changelog "$stage/lua-hosts-$version/debian/changelog"
   ln "dist/$orig" "$stage/$orig"
   (cd "$stage" && dpkg-source -b "lua-hosts-$version" >/dev/null)
-  for file in "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"; do
-    mv "$stage/$file" dist/
-  done
+  mv "$stage/lua-hosts_$package".{debian.tar.xz,dsc} dist/
   rm -rf "$stage"
   printf 'dist/%s\n' "$orig" "lua-hosts_$package.debian.tar.xz" "lua-hosts_$package.dsc"
   lint_package "dist/lua-hosts_$package.dsc"
 }
 
 release() {
-  local changes='' arch target
+  local changes='' arch target zips
   if in_git_clone; then changes=$(git status --porcelain) || exit 1; fi
   if [ -n "$changes" ]; then
     echo "dev.sh: the release is made of the last commit, and these files differ from it:" >&2
@@ -427,30 +374,20 @@ release() {
   fi
   release_environment
   setup_release
-  zips_distinct
   rm -rf dist
   mkdir -p dist
   source_package
   for arch in "${release_archs[@]}"; do release_deb "$arch"; done
   for target in "${release_windows[@]}"; do release_zip "$target"; done
+  # Two targets of one zip's name would leave one zip, the last.
+  zips=(dist/*.zip)
+  [ ${#zips[@]} -eq ${#release_windows[@]} ] ||
+    { echo "dev.sh: the Windows targets ${release_windows[*]} make ${#zips[@]} zips, not one each" >&2; exit 1; }
   # What users install and rebuild from; the .buildinfo and .changes files
   # are records of the builds, and carry their date.
   (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
   echo dist/SHA256SUMS
   sign_release
-}
-
-# zips_distinct: each Windows target names a zip of its own: two of one
-# name would make one zip, the last, and the release would lack the other.
-zips_distinct() {
-  local target
-  local -A zips=()
-  for target in "${release_windows[@]}"; do
-    platform windows "$target" z || exit 1
-    [ -z "${zips[$z_zip]:-}" ] ||
-      { echo "dev.sh: the Windows targets ${zips[$z_zip]} and $target both name the zip $z_zip" >&2; exit 1; }
-    zips[$z_zip]=$target
-  done
 }
 
 # With RELEASE_SIGNING_KEY, the full fingerprint of a key of gpg's (in
@@ -465,4 +402,3 @@ sign_release() {
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   echo dist/SHA256SUMS.asc
 }
-

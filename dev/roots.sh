@@ -1,16 +1,14 @@
 # shellcheck shell=bash disable=SC2154,SC2034  # globals shared with dev.sh
-# The clean roots the release builds in, sourced by dev.sh: made by
-# mmdebstrap from the machine's own apt sources, as the user who runs it
-# (unshared where that is not root), each holding a local package
-# repository of every package it and the builds install, so that sbuild
-# then builds offline; and the testbeds that its packages are tested in.
-# It uses as_root, setup_place, build_arch, release_archs, temp_dir and
-# runs_here (dev/cross.sh).
+# The clean roots the release builds in and the testbeds its packages are
+# tested in, sourced by dev.sh: made by mmdebstrap from the machine's own
+# apt sources, as the user who runs it (unshared where that is not root),
+# each holding a local package repository of all it and the builds
+# install, so that sbuild then works offline. It uses dev.sh's helpers and
+# dev/cross.sh.
 
-# release_platforms: the release's platforms, into the arrays
-# release_archs, the Linux architectures of cmake/platforms.txt that the
-# build machine's suite releases (released_archs, dev/cross.sh, says which
-# it leaves out), and release_windows, every Windows target.
+# release_platforms: into release_archs, the Linux architectures of
+# cmake/platforms.txt that the build machine's suite releases, and into
+# release_windows, every Windows target.
 release_platforms() {
   local list
   list=$(released_archs) || exit 1
@@ -21,46 +19,30 @@ release_platforms() {
 
 roots=$(setup_place roots) || exit 1
 # testbed ARCH: the testbed of ARCH, a tarball of a root.
-testbed() {
-  echo "$roots/testbed-$1.tar.gz"
-}
+testbed() { echo "$roots/testbed-$1.tar.gz"; }
 repository=/srv/lua-hosts-packages  # the local repository, in each root
 
-# machine_sources [security]: the machine's apt sources in deb822 form, the
-# security suite left out unless the word is given.
+# machine_sources SECURITY: into the array sources, the machine's apt
+# source files, which mmdebstrap reads by their names' ends; where SECURITY
+# is not yes, a hook into the array hooks that pins the security suite
+# away, whose packages not every architecture's part of a mirror holds.
 machine_sources() {
-  local f with=${1:-} entries uri suite components
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk -v with="$with" 'BEGIN { RS = ""; ORS = "\n\n" }
-      { out = ""; keep = 1
-        n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          line = lines[i]
-          if (line ~ /^Suites:/ && with == "") {
-            m = split(substr(line, 8), words, /[ \t]+/); line = "Suites:"
-            for (j = 1; j <= m; j++) if (words[j] != "" && words[j] !~ /-security$/) line = line " " words[j]
-            if (line == "Suites:") keep = 0
-          }
-          out = out line "\n"
-        }
-        if (keep) printf "%s\n", out }' "$f"
+  local f codename
+  sources=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$f" ] || sources+=("$f")
   done
-  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
-    [ -e "$f" ] || continue
-    entries=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) \([^ ]*\) \(.*\)/\2 \3 \4/p' "$f") || exit 1
-    while read -r uri suite components; do
-      [ -n "$uri" ] || continue
-      [ -n "$with" ] || [ "${suite%-security}" = "$suite" ] || continue
-      printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$uri" "$suite" "$components"
-    done <<<"$entries"
-  done
+  [ ${#sources[@]} -gt 0 ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
+  [ "$1" != yes ] || return 0
+  codename=$(machine_codename) || exit 1
+  hooks+=(--setup-hook="printf 'Package: *\nPin: release n=$codename-security\nPin-Priority: -1\n' \
+    >\"\$1/etc/apt/preferences.d/lua-hosts\"")
 }
 
 # subordinate_ids: the lines of /etc/subuid and /etc/subgid that the unshare
-# modes of sbuild, mmdebstrap and autopkgtest need for the user who runs
-# the release, and for root, who runs autopkgtest where binfmt_misc is
-# private, written where there are none, in ranges no other line uses.
+# modes need for the user who runs the release, and for root, who runs
+# autopkgtest with a binfmt_misc of its own, written where there are none,
+# in ranges no other line uses.
 subordinate_ids() {
   local user file start lines input first root_line
   for user in $(id -un) root; do
@@ -89,29 +71,26 @@ subordinate_ids() {
 }
 
 # make_root NAME SECURITY OWN ARCH...: setup/roots/NAME.tar, a buildd root
-# of OWN, an architecture this machine runs, from the machine's suite
-# (with the security suite when SECURITY is yes), with the ARCHs added,
-# holding a local package repository at $repository of every package it
-# holds (fakeroot too, which sbuild adds to every build's dependencies)
-# and of the build dependencies of each ARCH that can be installed in it,
-# which NAME.archs lists; its apt reads that alone. OWN builds natively,
-# with its suite; the others cross, with nocheck.
+# of OWN, which this machine runs, from the machine's sources (the security
+# suite too where SECURITY is yes), with the ARCHs added, holding a local
+# repository at $repository of every package it holds (fakeroot too, which
+# sbuild adds to every build) and of the build dependencies of each ARCH
+# that install in it, which NAME.archs lists. OWN builds natively, the
+# others cross, with nocheck.
 make_root() {
-  local name=$1 security=$2 own=$3 codename work arch hooks=() reason with='' list archs
+  local name=$1 security=$2 own=$3 codename work arch hooks=() sources reason list archs built=()
   shift 3
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/source/debian" "$work/out"
   cp debian/control "$work/source/debian/"
-  [ "$security" = yes ] && with=security
-  machine_sources "$with" >"$work/sources"
+  machine_sources "$security"
   list=$*
   hooks+=(--customize-hook="copy-in '$work/source' /tmp")
   # Each architecture's build dependencies, and those sbuild adds to them
-  # (the compilers; for a cross build the
-  # target's C and C++ libraries and apt-utils for its cross resolver),
-  # downloaded where they can be installed: the probe of what the mirror
-  # serves. A foreign C library is installed beside the root's own.
+  # (the compilers; for a cross build the target's C and C++ libraries and
+  # apt-utils for its resolver), downloaded where they install: the probe
+  # of what the mirror serves. A foreign C library installs beside the own.
   hooks+=(--customize-hook="mkdir \"\$1/tmp/out\"; for arch in $list; do
     if [ \$arch = $own ]; then a=; more=build-essential; else
       a=\"-a \$arch -P cross,nocheck\"; more=\"crossbuild-essential-\$arch:$own, apt-utils:$own, libc-dev:\$arch, libstdc++-dev:\$arch\"
@@ -129,31 +108,28 @@ make_root() {
   repository_hooks
   archs=$(printf ',%s' "$@") || exit 1
   mmdebstrap --variant=buildd --include=fakeroot --architectures="$own${archs//,$own/}" \
-    --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" - \
-    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+    --skip=essential/unlink,cleanup/apt "${hooks[@]}" "$codename" "$work/$name.tar" "${sources[@]}" \
+    >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   for arch in "$@"; do
-    [ -e "$work/out/arch-$arch" ] && continue
+    if [ -e "$work/out/arch-$arch" ]; then built+=("$arch"); continue; fi
     reason=$(grep -m 1 '^E:' "$work/out/log-$arch") || reason="apt gives no reason"
     echo "setup: $arch: its build dependencies do not install in the $name root: $reason"
   done
-  list=$(cd "$work/out" && for arch in "$@"; do [ ! -e "arch-$arch" ] || echo "$arch"; done) || exit 1
-  [ -n "$list" ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
+  [ ${#built[@]} -gt 0 ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
-  echo "$list" >"$roots/$name.archs"
+  printf '%s\n' "${built[@]}" >"$roots/$name.archs"
   printf '%s\n' "$@" >"$roots/$name.asked"
   mv "$work/$name.tar" "$roots/$name.tar"
   rm -rf "$work"
 }
 
 # repository_hooks: into the array hooks, mmdebstrap's hooks that make a
-# local package repository at $repository in the root of every package it
-# holds or has downloaded, indexed by the machine's dpkg-scanpackages, and
-# leave the root's apt reading that alone, as a file: source, its lists
-# made.
+# local package repository at $repository of every package the root holds
+# or has downloaded, and leave the root's apt reading that alone.
 repository_hooks() {
   hooks+=(--customize-hook="mkdir -p \"\$1$repository\" && cp \"\$1\"/var/cache/apt/archives/*.deb \"\$1$repository/\" &&
     chroot \"\$1\" apt-get clean && cd \"\$1$repository\" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
-  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/*
+  hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/* \"\$1\"/etc/apt/preferences.d/lua-hosts
     echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\" && chroot \"\$1\" apt-get update -q")
 }
 
@@ -164,30 +140,6 @@ made_for() {
   shift 2
   [ -e "$file" ] && [ -e "$list" ] || return 1
   for arch in "$@"; do grep -x "$arch" "$list" >/dev/null || return 1; done
-}
-
-# setup_roots: the subordinate IDs, and the roots: one of the build
-# machine's architecture from the machine's sources; for the release's
-# architectures whose build dependencies cannot be installed there, one
-# without the security suite; and for each other architecture this machine
-# runs, a root of its own, which builds it natively. Each is made again
-# when the release has an architecture that it was not made for.
-setup_roots() {
-  local arch list missing=()
-  subordinate_ids
-  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
-    make_root main yes "$build_arch" "${release_archs[@]}"
-  for arch in "${release_archs[@]}"; do
-    grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
-  done
-  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
-    make_root plain no "$build_arch" "${missing[@]}"
-  list=$(archs_that_run native) || exit 1
-  for arch in $list; do
-    [ "$arch" = "$build_arch" ] || made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" ||
-      make_root "$arch" yes "$arch" "$arch"
-  done
-  for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }
 
 # root_of ARCH: sets root to the name of the first root whose build
@@ -205,8 +157,7 @@ root_of() {
 }
 
 # tests_field FIELD: the FIELD of each test of debian/tests/control that
-# has one, as grep-dctrl reads the file, one test a line; fails where none
-# has one.
+# has one, one a line; fails where none has one.
 tests_field() {
   grep-dctrl -n -s "$1" -F "$1" -r . debian/tests/control ||
     { echo "dev.sh: no test of debian/tests/control has a $1 field" >&2; exit 1; }
@@ -215,40 +166,24 @@ tests_field() {
 # test_deps: the packages that the tests of debian/tests/control depend on,
 # but the package under test, one a line.
 test_deps() {
-  local deps list
+  local list deps
   list=$(tests_field Depends) || exit 1
-  deps=$(awk '{ n = split($0, words, ","); for (i = 1; i <= n; i++) {
-      w = words[i]; gsub(/^[ \t]+|[ \t]+$/, "", w)
-      if (w != "" && w != "@" && w != "lua-hosts") print w } }' <<<"$list") || exit 1
-  [ -n "$deps" ] || { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
+  deps=$(grep -vx -e '' -e @ -e lua-hosts <<<"${list//[, ]/$'\n'}") ||
+    { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
   sort -u <<<"$deps"
 }
 
-# Of the release's architectures, those this machine runs as they are
-# (native), or only under qemu-user (foreign), as runs_here (dev/cross.sh)
-# finds, one a line.
-archs_that_run() {
-  local arch
-  for arch in "${release_archs[@]}"; do
-    if runs_here "$arch"; then [ "$1" = native ] && echo "$arch"; else [ "$1" = foreign ] && echo "$arch"; fi
-  done
-  return 0
-}
-
 # make_testbed ARCH [FOREIGN...]: setup/roots/testbed-ARCH.tar.gz, a minimal
-# root of ARCH, which this machine runs, from the machine's sources less
-# the security suite (whose packages not every architecture's part of a
-# mirror holds), with the FOREIGN architectures added; its apt reads only
-# a local repository in the root, of what the package's tests (and
-# autopkgtest itself) depend on in ARCH and of the Lua and C++ libraries of
-# each FOREIGN architecture. autopkgtest tests the package in a fresh copy
-# of it, and piuparts installs and removes it there.
+# root of ARCH from the machine's sources less the security suite, with the FOREIGN
+# architectures added, and a local repository of what the package's tests
+# and autopkgtest need in ARCH and the Lua and C++ libraries of each
+# FOREIGN. autopkgtest and piuparts work in a fresh copy of it.
 make_testbed() {
-  local arch=$1 work hooks=() foreign wants codename made archs=$1
+  local arch=$1 work hooks=() sources foreign wants codename made archs=$1
   shift
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
-  machine_sources >"$work/sources"
+  machine_sources no
   # autopkgtest's own: dpkg-dev to unpack the source, apt-utils to serve the
   # packages under test
   wants=$(test_deps) || exit 1
@@ -260,8 +195,8 @@ make_testbed() {
   hooks+=(--customize-hook="chroot \"\$1\" apt-get install -q -y --download-only $wants")
   repository_hooks
   mmdebstrap --variant=minbase --architectures="$archs" --skip=essential/unlink,cleanup/apt \
-    "${hooks[@]}" "$codename" "$work/testbed.tar.gz" - \
-    <"$work/sources" >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
+    "${hooks[@]}" "$codename" "$work/testbed.tar.gz" "${sources[@]}" \
+    >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
   made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$made"
@@ -270,38 +205,36 @@ make_testbed() {
   echo "setup: $made made"
 }
 
-# setup_testbeds: a testbed for each architecture that this machine runs,
-# the foreign ones added to the build machine's.
-setup_testbeds() {
-  local arch list foreign made
-  list=$(archs_that_run foreign)
-  mapfile -t foreign < <(printf '%s' "$list")
-  list=$(archs_that_run native)
-  for arch in $list; do
+# setup_release: the subordinate IDs; the roots: the build machine's, from
+# the machine's sources; for the architectures whose build dependencies do
+# not install there, one without the security suite; for each other
+# architecture this machine runs, one of its own, which builds it
+# natively; and a testbed for each architecture this machine runs, the
+# build machine's with the others added. Each is made again when the
+# release has an architecture it was not made for. Its callers install the
+# tools, and install_packages the build dependencies of release-test's
+# rebuild here.
+setup_release() {
+  local arch made native=() foreign=() missing=()
+  subordinate_ids
+  for arch in "${release_archs[@]}"; do
+    if runs_here "$arch"; then native+=("$arch"); else foreign+=("$arch"); fi
+  done
+  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
+    make_root main yes "$build_arch" "${release_archs[@]}"
+  for arch in "${release_archs[@]}"; do
+    grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
+  done
+  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
+    make_root plain no "$build_arch" "${missing[@]}"
+  for arch in "${native[@]}"; do
     made=$(testbed "$arch") || exit 1
     if [ "$arch" = "$build_arch" ]; then
       made_for "$made" "${made%.tar.gz}.foreign" "${foreign[@]}" || make_testbed "$arch" "${foreign[@]}"
     else
+      made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" || make_root "$arch" yes "$arch" "$arch"
       [ -e "$made" ] || make_testbed "$arch"
     fi
   done
-}
-
-# build_deps: the build dependencies that debian/control declares,
-# installed on this machine by apt where dpkg-checkbuilddeps finds them
-# missing, for release-test's rebuild here.
-build_deps() {
-  dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
-  apt_get build-dep -y -q "$PWD" >/dev/null
-}
-
-# setup_release: what the release builds and checks with: Debian's
-# packaging and testing tools, the clean roots it builds in, the testbeds
-# its packages are tested in, and the build dependencies for a rebuild on
-# this machine.
-setup_release() {
-  install_packages "${packages[@]}" "${release_packages[@]}"
-  setup_roots
-  setup_testbeds
-  build_deps
+  for arch in "${release_archs[@]}"; do root_of "$arch"; done
 }

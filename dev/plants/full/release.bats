@@ -17,8 +17,7 @@ file_setup() {
 
 @test "-fno-stack-protector on i386 and ppc64el, in the release's packages" {
   run ./dev.sh release-test hardening
-  assert_failure
-  assert_output --partial "a unit's last stack protector option is -fno-stack-protector"
+  fails_with "a unit's last stack protector option is -fno-stack-protector"
 }
 
 @test "a .deb that its source package does not rebuild" {
@@ -26,8 +25,7 @@ file_setup() {
   (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
   run ./dev.sh release-test source
   cp "$BATS_FILE_TMPDIR/lua-hosts_${V}_amd64.deb" "$BATS_FILE_TMPDIR/SHA256SUMS" dist/
-  assert_failure
-  assert_output --partial "release-test: dpkg-buildpackage's rebuild differs from dist/lua-hosts_${V}_amd64.deb"
+  fails_with "release-test: dpkg-buildpackage's rebuild differs from dist/lua-hosts_${V}_amd64.deb"
 }
 
 @test "a release that is not what the tree makes" {
@@ -35,6 +33,5 @@ file_setup() {
   local work
   work=$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' <<<"$output") || work=
   [ -z "$work" ] || rm -rf "$work"
-  assert_failure
-  assert_output --partial "reproduce: the release differs; diffoscope's report"
+  fails_with "reproduce: the release differs; diffoscope's report"
 }
