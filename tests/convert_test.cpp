@@ -186,6 +186,12 @@ TEST(NumberToInt, AgreesWithTheLibraryOn32BitX86) {
   }
   expect_agrees_on_hard_doubles(kHardDoublesCompared,
                                 [&lib](double x) { return static_cast<int>(lib.to_integer(x)); });
+  // At the limit in magnitude the sum still gives the integer's low 32
+  // bits, here 0; one further out it no longer does.
+  EXPECT_EQ(lib.to_integer(kLibraryLimit), 0);
+  EXPECT_EQ(lib.to_integer(-kLibraryLimit), 0);
+  EXPECT_NE(lib.to_integer(kLibraryLimit + 1), 1);
+  EXPECT_NE(lib.to_integer(-kLibraryLimit - 1), -1);
 }
 
 // Inputs with the int that the 32-bit x86 library gives, made by
