@@ -88,16 +88,12 @@ producers() {
 
 # hardened DEB PROGRAM DEBUG: hardening-check's full report on PROGRAM, in
 # which the five protections that Debian's hardening=+all gives every
-# architecture all read yes (stack clash and control-flow protection are
-# Debian 13's, and only where the architecture has them). The stack
-# protector is decided from what took effect: in the program's debugging
-# information from the -dbgsym package (DEBUG, a file, its name read from
-# the program's build ID), the last -f[no-]stack-protector* option of every
-# unit compiled into it, since GCC takes the last, must be
-# -fstack-protector-strong (or -all). hardening-check sees the stack
-# protector only in a function it guards: where -fstack-protector-strong
-# found no function to guard (no local array, no local whose address is
-# taken), the program must reference no guard at all.
+# architecture all read yes. The stack protector is decided from what took
+# effect: GCC takes the last -f[no-]stack-protector* option, which in
+# every unit of DEBUG, the program's debugging information, must be
+# -fstack-protector-strong (or -all). hardening-check sees the protector
+# only in a function it guards: where there is none (no local array, no
+# local whose address is taken), the program must reference no guard.
 hardened() {
   local deb=$1 program=$2 debug=$3 report feature producers unprotected symbols name=${2##*/}
   # Its status counts what Debian 12 does not give; its objdump cannot read

@@ -43,14 +43,16 @@ plants() {
   return "$failed"
 }
 
-# broken TOOL [PATTERN]: a fake TOOL that fails, printing nothing, where
-# its arguments match the case pattern PATTERN (any, by default), and runs
-# the real one otherwise.
-broken() { fake "$1" "case \"\$*\" in ${2:-*}) exit 2 ;; esac; exec \"\$REAL\" \"\$@\""; }
+# fails_on TOOL PATTERN: a fake TOOL that fails, printing nothing, where
+# its arguments match the case pattern PATTERN, and runs the real one
+# otherwise.
+fails_on() { fake "$1" "case \"\$*\" in $2) exit 2 ;; esac; exec \"\$REAL\" \"\$@\""; }
+
+lintian_crashes() { fake lintian 'echo "internal error: the check crashed" >&2; exit 2'; }
 
 @test "a source package or a zip made of a faulty tree, and a release of a changed one" {
   cases=(
-    "lintian crashes on the source package" 'broken lintian && with_fakes call eval "release_environment && source_package"'
+    "lintian crashes on the source package" 'lintian_crashes && with_fakes call eval "release_environment && source_package"'
     "dev.sh: lintian finds an error or a warning in dist/lua-hosts_$V.dsc"
     "lintian finds an error in the source package"
     'printf "\nFiles: no/such/file\nCopyright: 2026 x\nLicense: Expat\n" >>debian/copyright && commit_all &&
@@ -78,7 +80,7 @@ mapped() {
     "a link map that lists nothing" 'mapped true' "lists nothing that the link took"
     "a library that no notice covers" 'mapped sed "s/liblua5\.1\.a/libother.a/"' "libother.a, which no notice covers"
     "no map at all" 'call notices' "dev.sh: no link map to read"
-    "awk cannot read a map" 'broken awk "*.map" && with_fakes mapped cat' "dev.sh: awk cannot read the link map"
+    "awk cannot read a map" 'fails_on awk "*.map" && with_fakes mapped cat' "dev.sh: awk cannot read the link map"
     "no member of the MinGW-w64 runtime's libraries"
     'mapped grep -v "^[^ ].*lib\(mingw32\|mingwex\|msvcrt\|kernel32\)\.a("'
     "show no member of the MinGW-w64 runtime's libraries"
@@ -137,9 +139,9 @@ poke() {
     "a version resource without its product name"
     "zipped perl -pi -e 's/P\0r\0o\0d\0u\0c\0t\0N\0/P\0r\0o\0d\0u\0c\0t\0X\0/g' sumhost.exe"
     "sumhost.exe: no \"ProductName\""
-    "objdump that cannot read the program" 'broken x86_64-w64-mingw32-objdump && with_fakes test_zip'
+    "objdump that cannot read the program" "fake x86_64-w64-mingw32-objdump 'exit 1' && with_fakes test_zip"
     "x86_64-w64-mingw32-objdump cannot read"
-    "strings cannot read the program" 'broken strings && with_fakes test_zip' "release-test: strings cannot read"
+    "strings cannot read the program" "fake strings 'exit 1' && with_fakes test_zip" "release-test: strings cannot read"
     "a script that does not give the output" "zipped sed -i 's/a + b/a - b/' add.lua" "sumhost.exe: status"
   )
   plants "${cases[@]}"
@@ -171,10 +173,10 @@ hardened() { call hardened small.deb "$BATS_TEST_TMPDIR/small" "$BATS_TEST_TMPDI
     "small: a unit's last stack protector option is -fno-stack-protector"
     "a program with no DWARF" 'small && objcopy --strip-debug "$BATS_TEST_TMPDIR/small.debug" && hardened'
     "small.debug names no compiler"
-    "nm fails" 'small && broken nm && with_fakes hardened' "release-test: small.deb: nm cannot read the symbols of small"
-    "hardening-check cannot read the program" 'small && broken hardening-check && with_fakes hardened'
+    "nm fails" "small && fake nm 'exit 1' && with_fakes hardened" "release-test: small.deb: nm cannot read the symbols of small"
+    "hardening-check cannot read the program" "small && fake hardening-check 'exit 2' && with_fakes hardened"
     "small: hardening-check gives no full report"
-    "readelf cannot read the debugging information" 'small && broken readelf "*--debug-dump=info*" && with_fakes hardened'
+    "readelf cannot read the debugging information" 'small && fails_on readelf "*--debug-dump=info*" && with_fakes hardened'
     "release-test: readelf cannot read the debugging information of"
     "lazy binding" 'small -Wl,-z,lazy && hardened' "small: Immediate binding is not on"
   )
@@ -238,8 +240,8 @@ reproduce_faked() {
     "reproduce of a dist/ that is not its SHA256SUMS" 'sums && echo changed >>"dist/$win64" && ./dev.sh reproduce'
     "reproduce: dist/ is not the release that dist/SHA256SUMS lists"
     "reproduce with no release" 'rm -rf dist && ./dev.sh reproduce' "dev.sh: no dist/SHA256SUMS: make the release first"
-    "reprotest fails with no report" 'broken reprotest && reproduce_faked' "reproduce: reprotest failed; its log is"
-    "reprotest passes with no varied build" 'fake reprotest "exit 0" && reproduce_faked'
+    "reprotest fails with no report" "fake reprotest 'echo reprotest: an error >&2; exit 1' && reproduce_faked" "reproduce: reprotest failed; its log is"
+    "reprotest passes with no varied build" "fake reprotest 'exit 0' && reproduce_faked"
     "reproduce: reprotest passed, but its log shows no varied build"
   )
   plants "${cases[@]}"
