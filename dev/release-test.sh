@@ -7,6 +7,12 @@
 # at_exit, windows_target (w_ variables), wine_env and release_windows from
 # dev.sh, dev/windows.sh and dev/roots.sh, and dev/changelog.sh.
 
+# fail MESSAGE: release-test stops with MESSAGE.
+fail() {
+  echo "release-test: $*" >&2
+  exit 1
+}
+
 # test_signature: where RELEASE_SIGNING_KEY names the release's key, by its
 # full fingerprint, dist/SHA256SUMS.asc must be there and verify
 # SHA256SUMS by that key alone, as gpgv checks it against a keyring of
@@ -17,13 +23,12 @@ test_signature() {
     echo "release-test: no RELEASE_SIGNING_KEY: the signature is not checked"
     return 0
   fi
-  [ -e dist/SHA256SUMS.asc ] || { echo "release-test: no dist/SHA256SUMS.asc, though a key is given" >&2; exit 1; }
+  [ -e dist/SHA256SUMS.asc ] || fail "no dist/SHA256SUMS.asc, though a key is given"
   temp_dir keys
   gpg --batch --export "$RELEASE_SIGNING_KEY" >"$keys/release.gpg"
-  [ -s "$keys/release.gpg" ] || { echo "release-test: gpg exports no key $RELEASE_SIGNING_KEY" >&2; exit 1; }
-  (cd "$keys" && gpgv --keyring ./release.gpg "$OLDPWD/dist/SHA256SUMS.asc" "$OLDPWD/dist/SHA256SUMS") ||
-    { echo "release-test: dist/SHA256SUMS.asc does not verify by $RELEASE_SIGNING_KEY" >&2; exit 1; }
-  rm -rf "$keys"
+  [ -s "$keys/release.gpg" ] || fail "gpg exports no key $RELEASE_SIGNING_KEY"
+  gpgv --keyring "$keys/release.gpg" dist/SHA256SUMS.asc dist/SHA256SUMS ||
+    fail "dist/SHA256SUMS.asc does not verify by $RELEASE_SIGNING_KEY"
   echo "release-test: SHA256SUMS.asc verifies SHA256SUMS by $RELEASE_SIGNING_KEY"
 }
 
@@ -53,75 +58,60 @@ expect() {
 # every unit in the debugging information file DEBUG, one a line; where
 # dwz moved the strings into a file of their own, it is read from ROOT, the
 # folder the -dbgsym package was unpacked into. Fails, naming the file,
-# where readelf cannot read it or it has no unit.
+# where readelf cannot read it or it has no unit; run it in a subshell.
 producers() {
-  local debug=$1 root=$2 info alt strings=/dev/null list
+  local debug=$1 root=$2 info alt strings='' list
   # A debugging information file's program headers make readelf complain
   # on standard error, whatever it then reads.
   info=$(readelf --debug-dump=info "$debug" 2>/dev/null) ||
-    { echo "release-test: readelf cannot read the debugging information of $debug" >&2; return 1; }
-  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null) ||
-    { echo "release-test: readelf cannot read $debug" >&2; return 1; }
+    fail "readelf cannot read the debugging information of $debug"
+  alt=$(readelf -z --string-dump=.gnu_debugaltlink "$debug" 2>/dev/null) || fail "readelf cannot read $debug"
   alt=$(sed -n 's/^ *\[ *0\]  //p' <<<"$alt")
   if [ -n "$alt" ]; then
-    strings=$(mktemp)
-    readelf -z --string-dump=.debug_str "$root$alt" >"$strings" ||
-      { echo "release-test: readelf cannot read the strings of $root$alt" >&2; rm -f "$strings"; return 1; }
+    strings=$(readelf -z --string-dump=.debug_str "$root$alt") || fail "readelf cannot read the strings of $root$alt"
   fi
-  list=$(awk -v strings="$strings" '
-    BEGIN { while ((getline line < strings) > 0) if (match(line, /^ *\[ *[0-9a-f]+\]  /)) {
-      offset = line; sub(/^ *\[ */, "", offset); sub(/\].*/, "", offset)
-      text[offset] = substr(line, RLENGTH + 1) } }
+  # The strings first, each "[ OFFSET]  TEXT"; then the units.
+  list=$(awk '
+    NR == FNR { if (match($0, /^ *\[ *[0-9a-f]+\]  /)) {
+      offset = substr($0, 1, RLENGTH); gsub(/[][ ]/, "", offset); text[offset] = substr($0, RLENGTH + 1) }
+      next }
     /DW_AT_producer/ {
       if (match($0, /\(alt indirect string, offset: 0x[0-9a-f]+\)/)) {
-        offset = substr($0, RSTART, RLENGTH); sub(/.*0x/, "", offset); sub(/\)/, "", offset)
+        offset = substr($0, RSTART, RLENGTH - 1); sub(/.*0x/, "", offset)
         if (!(offset in text)) { print "release-test: no string at " offset > "/dev/stderr"; exit 1 }
         print text[offset]
       } else { sub(/.*\): /, ""); print }
-    }' <<<"$info") || { [ "$strings" = /dev/null ] || rm -f "$strings"; return 1; }
-  [ "$strings" = /dev/null ] || rm -f "$strings"
-  [ -n "$list" ] || { echo "release-test: $debug has no compile unit" >&2; return 1; }
+    }' <(printf '%s\n' "$strings") - <<<"$info") || exit 1
+  [ -n "$list" ] || fail "$debug has no compile unit"
   echo "$list"
 }
 
 # hardened DEB PROGRAM DEBUG: hardening-check's full report on PROGRAM, in
 # which the five protections that Debian's hardening=+all gives every
-# architecture all read yes (stack clash and control-flow protection are
-# Debian 13's, and only where the architecture has them). The stack
-# protector is decided from what took effect: in the program's debugging
-# information from the -dbgsym package (DEBUG, a file, its name read from
-# the program's build ID), the last -f[no-]stack-protector* option of every
-# unit compiled into it, since GCC takes the last, must be
-# -fstack-protector-strong (or -all). hardening-check sees the stack
-# protector only in a function it guards: where -fstack-protector-strong
-# found no function to guard (no local array, no local whose address is
-# taken), the program must reference no guard at all.
+# architecture all read yes. The stack protector is decided from what took
+# effect: GCC takes the last -f[no-]stack-protector* option, which in
+# every unit of DEBUG, the program's debugging information, must be
+# -fstack-protector-strong (or -all). hardening-check sees the protector
+# only in a function it guards: where there is none (no local array, no
+# local whose address is taken), the program must reference no guard.
 hardened() {
   local deb=$1 program=$2 debug=$3 report feature producers unprotected symbols name=${2##*/}
   # Its status counts what Debian 12 does not give; its objdump cannot read
   # every architecture. Its report must hold every line, yes or no.
   report=$(hardening-check "$program" 2>/dev/null || true)
-  for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-    "Read-only relocations" "Immediate binding"; do
-    grep -q "^ $feature: \(yes\|no\)" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $deb: $name: hardening-check gives no full report" >&2; exit 1; }
-  done
-  producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") ||
-    { echo "release-test: $deb: $debug names no compiler" >&2; exit 1; }
+  producers=$(producers "$debug" "${debug%%/usr/lib/debug/*}") || fail "$deb: $debug names no compiler"
   unprotected=$(awk '{
       last = "no option"
       for (i = 1; i <= NF; i++) if ($i ~ /^-f(no-)?stack-protector/) last = $i
       if (last != "-fstack-protector-strong" && last != "-fstack-protector-all") print last ": " $0
     }' <<<"$producers") || exit 1
-  [ -z "$unprotected" ] || {
+  if [ -n "$unprotected" ]; then
     echo "$unprotected" >&2
-    echo "release-test: $deb: $name: a unit's last stack protector option is ${unprotected%%:*}" >&2
-    exit 1
-  }
+    fail "$deb: $name: a unit's last stack protector option is ${unprotected%%:*}"
+  fi
   if grep -q "^ Stack protected: no, not found!" <<<"$report"; then
     symbols=$(nm -D "$program") || symbols=
-    [ -n "$symbols" ] ||
-      { echo "release-test: $deb: nm cannot read the symbols of $name" >&2; exit 1; }
+    [ -n "$symbols" ] || fail "$deb: nm cannot read the symbols of $name"
     if ! grep -q __stack_chk_fail <<<"$symbols"; then
       report=${report/Stack protected: no, not found!/Stack protected: yes}
       echo "release-test: $deb: $name: no function needs the stack protector;" \
@@ -130,8 +120,10 @@ hardened() {
   fi
   for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
     "Read-only relocations" "Immediate binding"; do
-    grep -q "^ $feature: yes" <<<"$report" ||
-      { echo "$report" >&2; echo "release-test: $deb: $name: $feature is not on" >&2; exit 1; }
+    grep -q "^ $feature: yes" <<<"$report" && continue
+    echo "$report" >&2
+    grep -q "^ $feature: no" <<<"$report" || fail "$deb: $name: hardening-check gives no full report"
+    fail "$deb: $name: $feature is not on"
   done
   echo "release-test: $deb: $name hardened"
 }
@@ -147,11 +139,10 @@ test_hardening() {
   dpkg-deb -x "$deb" "$unpacked"
   dpkg-deb -x "dist/lua-hosts-dbgsym_${version}_$arch.deb" "$unpacked"
   for program in sumhost meanhost; do
-    notes=$(readelf -n "$unpacked/usr/bin/$program") ||
-      { echo "release-test: $deb: readelf cannot read the notes of $program" >&2; exit 1; }
+    notes=$(readelf -n "$unpacked/usr/bin/$program") || fail "$deb: readelf cannot read the notes of $program"
     id=$(sed -n 's/^ *Build ID: //p' <<<"$notes")
     [ -s "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
-      { echo "release-test: $deb: $program: no debugging information for build ID '$id'" >&2; exit 1; }
+      fail "$deb: $program: no debugging information for build ID '$id'"
     hardened "$deb" "$unpacked/usr/bin/$program" "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
   done
   rm -rf "$unpacked"
@@ -159,22 +150,18 @@ test_hardening() {
 
 # pe_machine FILE: the machine of a PE file's header, as 0x and four hex
 # digits: at the offset that 0x3c holds, "PE\0\0" and then the machine.
-# Fails, naming the file, where it holds no such header.
+# Fails, naming the file, where it holds no such header; run it in a
+# subshell.
 pe_machine() {
-  local pe signature machine
+  local pe bytes
   pe=$(od --endian=little -An -t u4 -j 60 -N 4 "$1" 2>/dev/null) || pe=
   pe=${pe// /}
-  case $pe in
-    '' | *[!0-9]*) echo "release-test: $1 has no PE header's offset" >&2; return 1 ;;
-  esac
-  signature=$(od -An -t x1 -j "$pe" -N 4 "$1" 2>/dev/null) || signature=
-  machine=$(od --endian=little -An -t x2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null) || machine=
-  signature=${signature// /} machine=${machine// /}
-  if [ "$signature" != 50450000 ] || [ ${#machine} -ne 4 ]; then
-    echo "release-test: $1 has no PE header at offset $pe" >&2
-    return 1
-  fi
-  printf '0x%s\n' "$machine"
+  case $pe in '' | *[!0-9]*) fail "$1 has no PE header's offset" ;; esac
+  bytes=$(od -An -t x1 -j "$pe" -N 6 "$1" 2>/dev/null) || bytes=
+  bytes=${bytes// /}
+  [[ $bytes =~ ^50450000[0-9a-f]{4}$ ]] || fail "$1 has no PE header at offset $pe"
+  # The machine's two bytes, little-endian.
+  printf '0x%s\n' "${bytes:10:2}${bytes:8:2}"
 }
 
 # Each zip unpacked into an empty folder, its programs run from there under
@@ -184,50 +171,37 @@ pe_machine() {
 test_zips() {
   local target name unpacked prefix exe want version copyright files dump imports flags resource wine_env
   version=$(project_version) || exit 1
-  copyright=$(grep -m1 '^Copyright (c) ' LICENSE) ||
-    { echo "release-test: LICENSE has no copyright line" >&2; exit 1; }
+  copyright=$(grep -m1 '^Copyright (c) ' LICENSE) || fail "LICENSE has no copyright line"
   for target in "${release_windows[@]}"; do
     windows_target "$target"
     install_packages "${w_packages[@]}"
     name=lua-hosts-$version-$w_zip
     temp_dir unpacked
-    unzip -q "dist/$name.zip" -d "$unpacked" || { echo "release-test: unzip cannot unpack $name.zip" >&2; exit 1; }
+    unzip -q "dist/$name.zip" -d "$unpacked" || fail "unzip cannot unpack $name.zip"
     files=$(cd "$unpacked" && find .) || exit 1
     files=$(sort <<<"$files") || exit 1
-    [ "$files" = ".
-./$name
-./$name/LICENSE.txt
-./$name/NOTICES.txt
-./$name/README.txt
-./$name/add.lua
-./$name/avg.lua
-./$name/meanhost.exe
-./$name/sumhost.exe" ] ||
-      { echo "release-test: $name.zip holds ${files//$'\n'/ }" >&2; exit 1; }
+    want=$(printf '%s\n' . "./$name" "./$name/"{LICENSE.txt,NOTICES.txt,README.txt,add.lua,avg.lua,meanhost.exe,sumhost.exe})
+    [ "$files" = "$want" ] || fail "$name.zip holds ${files//$'\n'/ }"
     temp_dir prefix
     for exe in sumhost meanhost; do
       want=$(pe_machine "$unpacked/$name/$exe.exe") || exit 1
-      [ "$want" = "$w_machine" ] ||
-        { echo "release-test: $name/$exe.exe is not for $target" >&2; exit 1; }
+      [ "$want" = "$w_machine" ] || fail "$name/$exe.exe is not for $target"
       dump=$("$w_triplet-objdump" -p "$unpacked/$name/$exe.exe") || dump=
-      [ -n "$dump" ] ||
-        { echo "release-test: $w_triplet-objdump cannot read $name/$exe.exe" >&2; exit 1; }
+      [ -n "$dump" ] || fail "$w_triplet-objdump cannot read $name/$exe.exe"
       imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump") || exit 1
       imports=$(sort <<<"$imports") || exit 1
       imports=${imports//$'\n'/ }
       [ "$imports" = "KERNEL32.dll msvcrt.dll" ] ||
-        { echo "release-test: $name/$exe.exe imports $imports, not KERNEL32.dll and msvcrt.dll alone" >&2; exit 1; }
+        fail "$name/$exe.exe imports $imports, not KERNEL32.dll and msvcrt.dll alone"
       flags=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[ \t]/ { print $1; next } { on = 0 }' \
         <<<"$dump") || exit 1
       for want in ${w_flags//,/ }; do
-        grep -qx "$want" <<<"$flags" || { echo "release-test: $name/$exe.exe: no $want" >&2; exit 1; }
+        grep -qx "$want" <<<"$flags" || fail "$name/$exe.exe: no $want"
       done
-      resource=$(strings -e l "$unpacked/$name/$exe.exe") ||
-        { echo "release-test: strings cannot read $name/$exe.exe" >&2; exit 1; }
+      resource=$(strings -e l "$unpacked/$name/$exe.exe") || fail "strings cannot read $name/$exe.exe"
       for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
         "$version" LegalCopyright "$copyright"; do
-        grep -qF "$want" <<<"$resource" ||
-          { echo "release-test: $name/$exe.exe: no \"$want\" in its version resource" >&2; exit 1; }
+        grep -qF "$want" <<<"$resource" || fail "$name/$exe.exe: no \"$want\" in its version resource"
       done
     done
     notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
@@ -249,8 +223,7 @@ test_zips() {
 notices_listed() {
   local n
   for n in 1 2 3; do
-    grep -q "^  $n\. [^:]*: [^ ].*"$'\r'"\$" "$2" ||
-      { echo "release-test: $1: its entry $n lists nothing that the link took" >&2; exit 1; }
+    grep -q "^  $n\. [^:]*: [^ ].*"$'\r'"\$" "$2" || fail "$1: its entry $n lists nothing that the link took"
   done
 }
 
@@ -263,15 +236,11 @@ test_source_package() {
   version=$(package_version) || exit 1
   temp_dir dir /var/tmp/lua-hosts-source
   dpkg-source -x "dist/lua-hosts_$version.dsc" "$dir/rebuild" >/dev/null
-  if (cd "$dir/rebuild" && git rev-parse --git-dir >/dev/null 2>&1); then
-    echo "release-test: $dir is inside a git work tree" >&2
-    exit 1
-  fi
+  if (cd "$dir/rebuild" && git rev-parse --git-dir >/dev/null 2>&1); then fail "$dir is inside a git work tree"; fi
   (cd "$dir/rebuild" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b -us -uc >"$dir/build.log" 2>&1) ||
     { tail -n 30 "$dir/build.log" >&2; exit 1; }
   for file in "lua-hosts_${version}_$build_arch.deb" "lua-hosts-dbgsym_${version}_$build_arch.deb"; do
-    cmp "dist/$file" "$dir/$file" ||
-      { echo "release-test: dpkg-buildpackage's rebuild differs from dist/$file" >&2; exit 1; }
+    cmp "dist/$file" "$dir/$file" || fail "dpkg-buildpackage's rebuild differs from dist/$file"
   done
   echo "release-test: lua-hosts_$version.dsc rebuilt to dist's $build_arch packages"
   rm -rf "$dir"
