@@ -4,13 +4,13 @@ load common
 @test "callgrind that fails, writes no count, or a count of 0" {
   # shellcheck disable=SC2016  # the fake's own script
   local zero='for a in "$@"; do case $a in --callgrind-out-file=*) echo "totals: 0" >"${a#*=}" ;; esac; done'
-  # shellcheck disable=SC2034  # each_plant reads it
+  local bench='with_fakes ./dev.sh bench'
   cases=(
-    "fake valgrind 'exit 1'" "failed under callgrind:"
-    "fake valgrind 'exit 0'" "bench: no instruction count for"
-    "fake valgrind '$zero'" "bench: no ratio of '0' to '0'"
+    "callgrind fails" "fake valgrind 'exit 1' && $bench" "failed under callgrind:"
+    "callgrind writes no count" "fake valgrind 'exit 0' && $bench" "bench: no instruction count for"
+    "callgrind counts 0" "fake valgrind '$zero' && $bench" "bench: no ratio of '0' to '0'"
   )
-  each_plant with_fakes ./dev.sh bench
+  plants "${cases[@]}"
 }
 
 @test "a budget exceeded" {

@@ -2,8 +2,8 @@
 # What every plant shares, loaded by each file of dev/plants with
 # `load common` (`load ../common` from dev/plants/full): a clone of HEAD in
 # the file's temporary folder, setup/ linked to the tree's own, in which
-# each plant runs and which is put back after it; fakes of tools; and call,
-# one of dev.sh's functions in the clone.
+# each plant runs and which is put back after it; fakes of tools; call,
+# one of dev.sh's functions in the clone; and plants, a table of cases.
 
 bats_load_library bats-support
 bats_load_library bats-assert
@@ -72,18 +72,34 @@ fails_with() {
   echo "#   $line" >&3
 }
 
-# each_plant CHECK...: for each pair of the array cases, a plant (a line of
-# shell, run in the clone) and the line CHECK then fails with; the clone is
-# put back after each.
-each_plant() {
-  local i
-  # shellcheck disable=SC2154  # the plant's own table
-  for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    eval "${cases[i]}"
-    run "$@"
-    fails_with "${cases[i + 1]}"
+# plants NAME PLANT LINES...: each case three words: NAME; PLANT, a line
+# of shell run in the clone, which must fail and print each line of LINES.
+# After each, the clone is put back, with no fake, and the file's own
+# plant_reset run where it has one. Every case runs; each that does not
+# fail so names itself, and fails the test.
+plants() {
+  local failed=0 want line
+  if [ $# -eq 0 ] || [ $(($# % 3)) -ne 0 ]; then
+    echo "plants: no cases, or not three words each"
+    return 1
+  fi
+  while [ $# -gt 0 ]; do
+    run eval "$2"
+    while IFS= read -r want; do
+      # shellcheck disable=SC2154  # bats's run sets status
+      if [ "$status" -ne 0 ] && line=$(grep -F -m 1 -- "$want" <<<"$output"); then
+        echo "#   $1: $line" >&3
+      else
+        printf 'plant "%s": status %s, and not failed with "%s"; its output:\n%s\n' "$1" "$status" "$want" "$output"
+        failed=1
+      fi
+    done <<<"$3"
     teardown
+    rm -rf "${BATS_TEST_TMPDIR:?}/bin"
+    if declare -F plant_reset >/dev/null; then plant_reset; fi
+    shift 3
   done
+  return "$failed"
 }
 
 # commit_all: the clone's changes committed, for a check that reads HEAD.

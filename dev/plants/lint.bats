@@ -16,22 +16,23 @@ load common
 @test "a masked status in a shell script or a package test, a global no file assigns" {
   # shellcheck disable=SC2016  # the planted lines, as they are written
   local masked='ls "$(false)" >/dev/null' unassigned='echo "$no_such_global"'
-  # shellcheck disable=SC2034  # each_plant reads it
   cases=(
-    "echo '$masked' >>bench/run.sh" "SC2312"
-    "echo '$masked' >>debian/tests/examples" "In debian/tests/examples line"
-    "echo '$unassigned' >>dev/cross.sh" "SC2154"
+    "a masked status in a script" "echo '$masked' >>bench/run.sh && call lint_shell" "SC2312"
+    "a masked status in a package test" "echo '$masked' >>debian/tests/examples && call lint_shell"
+    "In debian/tests/examples line"
+    "a global no file assigns" "echo '$unassigned' >>dev/cross.sh && call lint_shell" "SC2154"
   )
-  each_plant call lint_shell
+  plants "${cases[@]}"
 }
 
 @test "no man page built, or one with an unknown request" {
-  # shellcheck disable=SC2034  # each_plant reads it
   cases=(
-    "cmake --preset default >/dev/null && rm -rf build/man" "lint: no man page to check"
-    "echo .XX >>man/sumhost.1 && cmake --preset default >/dev/null" "macro 'XX' not defined"
+    "no man page built" "cmake --preset default >/dev/null && rm -rf build/man && call lint_man"
+    "lint: no man page to check"
+    "a man page with an unknown request" "echo .XX >>man/sumhost.1 && cmake --preset default >/dev/null && call lint_man"
+    "macro 'XX' not defined"
   )
-  each_plant call lint_man
+  plants "${cases[@]}"
 }
 
 @test "a README too long" {

@@ -13,34 +13,11 @@ file_setup() {
   cp "dist/$win64" build-release-windows-x64/bin/sumhost.map "$BATS_FILE_TMPDIR/"
 }
 
-# plants NAME PLANT LINES...: each case three words: PLANT, a line of
-# shell run in the clone, must fail and print each line of LINES. After
-# each, the clone is put back, with no fake and the zip alone in dist/.
-# Every case runs; each that does not fail so names itself, and fails the
-# test.
-plants() {
-  local failed=0 want line
-  if [ $# -eq 0 ] || [ $(($# % 3)) -ne 0 ]; then
-    echo "plants: no cases, or not three words each"
-    return 1
-  fi
-  while [ $# -gt 0 ]; do
-    run eval "$2"
-    while IFS= read -r want; do
-      if [ "$status" -ne 0 ] && line=$(grep -F -m 1 -- "$want" <<<"$output"); then
-        echo "#   $1: $line" >&3
-      else
-        printf 'plant "%s": status %s, and not failed with "%s"; its output:\n%s\n' "$1" "$status" "$want" "$output"
-        failed=1
-      fi
-    done <<<"$3"
-    teardown
-    rm -rf "${BATS_TEST_TMPDIR:?}/bin" dist
-    mkdir dist
-    cp "$BATS_FILE_TMPDIR/$win64" dist/
-    shift 3
-  done
-  return "$failed"
+# After each plant, dist/ holds the zip alone.
+plant_reset() {
+  rm -rf dist
+  mkdir dist
+  cp "$BATS_FILE_TMPDIR/$win64" dist/
 }
 
 # fails_on TOOL PATTERN: a fake TOOL that fails, printing nothing, where

@@ -2,13 +2,15 @@
 load common
 
 @test "a row with a field too few, a key of two rows" {
-  # shellcheck disable=SC2034  # each_plant reads it
+  local list='./dev.sh list test-arch'
   cases=(
-    "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/s/[[:space:]]*[^[:space:]]*\$//}' cmake/platforms.txt"
+    "a row with a field too few"
+    "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/s/[[:space:]]*[^[:space:]]*\$//}' cmake/platforms.txt && $list"
     "fields, its heading"
-    "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/p}' cmake/platforms.txt" "the key has two rows"
+    "a key of two rows" "sed -i '0,/^linux[[:space:]]/{/^linux[[:space:]]/p}' cmake/platforms.txt && $list"
+    "the key has two rows"
   )
-  each_plant ./dev.sh list test-arch
+  plants "${cases[@]}"
 }
 
 @test "no Release file of the suite in apt's lists" {

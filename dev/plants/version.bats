@@ -9,12 +9,13 @@ load common
 }
 
 @test "a version without its revision, and no debian/changelog" {
-  # shellcheck disable=SC2034  # each_plant reads it
   cases=(
-    "sed -i '1s/(\([^-]*\)-[^)]*)/(\1)/' debian/changelog" "is not VERSION-REVISION"
-    "rm debian/changelog" "dev.sh: dpkg-parsechangelog cannot read Version from debian/changelog"
+    "a version without its revision" "sed -i '1s/(\([^-]*\)-[^)]*)/(\1)/' debian/changelog && call project_version"
+    "is not VERSION-REVISION"
+    "no debian/changelog" "rm debian/changelog && call project_version"
+    "dev.sh: dpkg-parsechangelog cannot read Version from debian/changelog"
   )
-  each_plant call project_version
+  plants "${cases[@]}"
 }
 
 @test "a changelog time that is not a number" {
@@ -30,15 +31,20 @@ load common
 }
 
 @test "a fact that another file repeats differs, or is missing" {
-  # shellcheck disable=SC2034  # each_plant reads it
+  local facts='call release_facts'
   cases=(
-    "sed -i 's/^project(lua-hosts VERSION [^ ]*/project(lua-hosts VERSION 9.9.9/' CMakeLists.txt"
+    "another version in CMakeLists.txt"
+    "sed -i 's/^project(lua-hosts VERSION [^ ]*/project(lua-hosts VERSION 9.9.9/' CMakeLists.txt && $facts"
     "lint: CMakeLists.txt's project() gives version"
-    "sed -i '/^\.TH/s/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]/1999-01-01/' man/meanhost.1" "lint: man/meanhost.1 is dated"
-    "rm man/*.1" "lint: no man page in man/"
-    "sed -i '/^Copyright (c) /d' LICENSE" "lint: LICENSE has no copyright line"
-    "sed -i 's/^Copyright: \(.*\)/Copyright: \1 and others/' debian/copyright"
+    "another date in a man page"
+    "sed -i '/^\.TH/s/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]/1999-01-01/' man/meanhost.1 && $facts"
+    "lint: man/meanhost.1 is dated"
+    "no man page" "rm man/*.1 && $facts" "lint: no man page in man/"
+    "LICENSE without its copyright line" "sed -i '/^Copyright (c) /d' LICENSE && $facts"
+    "lint: LICENSE has no copyright line"
+    "another copyright in debian/copyright"
+    "sed -i 's/^Copyright: \(.*\)/Copyright: \1 and others/' debian/copyright && $facts"
     "lint: debian/copyright does not give LICENSE's copyright"
   )
-  each_plant call release_facts
+  plants "${cases[@]}"
 }

@@ -9,10 +9,11 @@ load ../common
 }
 
 @test "/usr/bin/time that fails, a peak memory that is not a number" {
-  # shellcheck disable=SC2034  # each_plant reads it
   cases=(
-    "sed -i 's|/usr/bin/time -o|/usr/bin/time --no-such-option -o|' bench/run.sh" "failed under /usr/bin/time"
-    "sed -i 's|-f %M|-f KiB%M|' bench/run.sh" "bench: no peak memory for"
+    "/usr/bin/time fails" "sed -i 's|/usr/bin/time -o|/usr/bin/time --no-such-option -o|' bench/run.sh && ./dev.sh bench"
+    "failed under /usr/bin/time"
+    "a peak memory that is not a number" "sed -i 's|-f %M|-f KiB%M|' bench/run.sh && ./dev.sh bench"
+    "bench: no peak memory for"
   )
-  each_plant ./dev.sh bench
+  plants "${cases[@]}"
 }
