@@ -3,6 +3,7 @@
 # patch of docs/exercises/, applied to a scratch copy of the tree, makes
 # exactly the tests fail that docs/exercises.md names for it, while the
 # page's command for one test runs one.
+declare -g jobs  # dev.sh's, declared for shellcheck
 
 # The most words the README may hold outside its code blocks.
 readme_most_words=1500
@@ -80,7 +81,6 @@ check_exercise() {
   rm -rf "$tree" && mkdir "$tree" && tar -xf "$top/tree.tar" -C "$tree" || return 1
   (cd "$tree" && git apply "$OLDPWD/docs/exercises/$patch") ||
     { echo "exercises: $patch does not apply to the tree" >&2; return 1; }
-  # shellcheck disable=SC2154  # jobs is dev.sh's
   if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$tree/build" -j "$jobs"; } >"$top/$patch.log" 2>&1; then
     tail -n 20 "$top/$patch.log" >&2

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154
+# shellcheck shell=bash
 # release-test, sourced by dev.sh: what the tools that built the release
 # (dev/release.sh) do not check, each file in dist/ used the way its user
 # gets it: SHA256SUMS and its signature, the packages' hardening, the zips,
@@ -6,6 +6,8 @@
 # packages, release_packages, install_packages, build_arch, temp_dir,
 # at_exit, windows_target (w_ variables), wine_env and release_windows from
 # dev.sh, dev/windows.sh and dev/roots.sh, and dev/changelog.sh.
+declare -g packages release_packages build_arch release_archs release_windows w_packages w_zip w_machine \
+  w_triplet w_flags w_loader  # their globals, declared for shellcheck
 
 # fail MESSAGE: release-test stops with MESSAGE.
 fail() {

@@ -1,9 +1,14 @@
-# shellcheck shell=bash disable=SC2154
+# shellcheck shell=bash
 # The release, sourced by dev.sh: into dist/, Debian's source package, the
 # binary packages sbuild builds from it for each Linux architecture, a zip
 # for each Windows target, SHA256SUMS and its signature; the same bytes
 # whoever makes them, wherever and whenever. It uses dev.sh's helpers and
 # lists, dev/cross.sh, dev/windows.sh, dev/changelog.sh and dev/roots.sh.
+# The globals it reads, which those files set, are declared for shellcheck,
+# which reads one file at a time: a name read here but not declared, or
+# declared but not read, is a fault it finds.
+declare -g packages release_packages build_arch jobs build_dir lua_source_dir roots root release_archs \
+  release_windows p_qemu w_zip w_triplet
 
 # Whether this is the top of a git clone, whose history a release reads.
 in_git_clone() {

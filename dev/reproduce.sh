@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154  # globals of dev.sh
+# shellcheck shell=bash
 # reproduce, sourced by dev.sh: Debian's reprotest makes the release again
 # from a clone of the tree with its setup/, under every variation it can
 # apply here, and compares its dist/ with this one's (less the signature),
@@ -10,6 +10,7 @@
 # is made unsigned, as a signature carries its time, and with nocheck:
 # piuparts fails under the variations, and the checks make nothing that
 # the release ships.
+declare -g reproduce_packages setup  # dev.sh's, declared for shellcheck
 reproduce_variations=+all,-user_group,-domain_host
 
 reproduce() {

@@ -1,10 +1,11 @@
-# shellcheck shell=bash disable=SC2154,SC2034  # globals shared with dev.sh
+# shellcheck shell=bash disable=SC2034  # release_windows and root, which other files read
 # The clean roots the release builds in and the testbeds its packages are
 # tested in, sourced by dev.sh: made by mmdebstrap from the machine's own
 # apt sources, as the user who runs it (unshared where that is not root),
 # each holding a local package repository of all it and the builds
 # install, so that sbuild then works offline. It uses dev.sh's helpers and
 # dev/cross.sh.
+declare -g build_arch  # dev.sh's, declared for shellcheck
 
 # release_platforms: into release_archs, the Linux architectures of
 # cmake/platforms.txt that the build machine's suite releases, and into

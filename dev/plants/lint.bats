@@ -13,15 +13,27 @@ load common
   fails_with "lint: no C++ source to check"
 }
 
-@test "a masked status in a shell script or a package test, a global no file assigns" {
+@test "a masked status in a shell script or a package test, a global no file assigns or none reads" {
   # shellcheck disable=SC2016  # the planted lines, as they are written
-  local masked='ls "$(false)" >/dev/null' unassigned='echo "$no_such_global"'
+  local masked='ls "$(false)" >/dev/null' unassigned='echo "$no_such_global"' f first
   cases=(
     "a masked status in a script" "echo '$masked' >>bench/run.sh && call lint_shell" "SC2312"
     "a masked status in a package test" "echo '$masked' >>debian/tests/examples && call lint_shell"
     "In debian/tests/examples line"
-    "a global no file assigns" "echo '$unassigned' >>dev/cross.sh && call lint_shell" "SC2154"
+    "a global declared that no line reads" "sed -i 's/^declare -g /&no_longer_read /' dev/release.sh && call lint_shell"
+    "no_longer_read appears unused"
   )
+  # In each sourced file, as call finds them, and in this one.
+  for f in dev/*.sh dev/plants/common.bash; do
+    IFS= read -r first <"$f"
+    case $first in
+      "# shellcheck shell=bash"*)
+        cases+=("a global no file assigns, in $f" "echo '$unassigned' >>$f && call lint_shell"
+          "In $f line
+no_such_global is referenced but not assigned")
+        ;;
+    esac
+  done
   plants "${cases[@]}"
 }
 
