@@ -8,7 +8,8 @@
 # and its first the same bytes as dist/'s. Left out: user_group and
 # domain_host, which reprotest applies through its own use of sudo, which
 # fails on this machine, or (domain_host) through a user namespace; for the
-# tree, the locale and the time zone, which the release pins (LC_ALL=C
+# packages, the umask, which dpkg-buildpackage and dh both set to 0022; for
+# the tree, the locale and the time zone, which the release pins (LC_ALL=C
 # TZ=UTC). The packages are built with nocheck: libfaketime opens its
 # shared clock in each process, which takes the lowest free descriptor, so
 # the suite's cases of a closed standard input or output find a file there.
@@ -29,7 +30,7 @@ reproduce() {
   git clone -q . "$work/tree"
   setup_dir=$(cd "$setup" && pwd -P) || exit 1
   ln -s "$setup_dir" "$work/tree/setup"
-  reprotest_twice debs --variations="$variations" \
+  reprotest_twice debs --variations="$variations,-umask" \
     --auto-preset-expr='_.str_replace.build_command("dpkg-buildpackage", "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck -Jauto")' \
     "$work/source/$dsc" &
   debs=$!
