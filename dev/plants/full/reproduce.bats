@@ -6,18 +6,33 @@
 # shellcheck disable=SC2016  # the plants write lines of code as they are written
 load ../common
 
+# released: the last commit's source package, the build machine's
+# packages and the zips in dist/, with their SHA256SUMS.
+released() {
+  LUA_HOSTS_NOCHECK=1 call eval 'release_platforms && release_environment && setup_release && source_package &&
+    release_deb "$build_arch" && for target in "${release_windows[@]}"; do release_zip "$target"; done' \
+    >"$BATS_TEST_TMPDIR/release.log" 2>&1 || { cat "$BATS_TEST_TMPDIR/release.log"; return 1; }
+  sums
+}
+
+sums() {
+  (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
+}
+
+# reproduce: ./dev.sh reproduce, run by bats; the folder it keeps goes.
+reproduce() {
+  local work
+  run ./dev.sh reproduce
+  work=$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' <<<"$output") || work=
+  [ -z "$work" ] || rm -rf "$work"
+}
+
 # fails_naming WHAT VARIATION: the clone's change committed and released;
 # reproduce must fail, naming VARIATION alone as what makes WHAT differ.
 fails_naming() {
   commit_all
-  LUA_HOSTS_NOCHECK=1 call eval 'release_platforms && release_environment && setup_release && source_package &&
-    release_deb "$build_arch" && for target in "${release_windows[@]}"; do release_zip "$target"; done' \
-    >"$BATS_TEST_TMPDIR/release.log" 2>&1 || { cat "$BATS_TEST_TMPDIR/release.log"; return 1; }
-  (cd dist && sha256sum -- *.orig.tar.gz *.debian.tar.xz *.dsc *.deb *.zip >SHA256SUMS)
-  run ./dev.sh reproduce
-  local work
-  work=$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' <<<"$output") || work=
-  [ -z "$work" ] || rm -rf "$work"
+  released
+  reproduce
   fails_with "$1 differ when reprotest varies: $2"
   assert_line "reproduce: $1 differ when reprotest varies: $2"
 }
@@ -53,4 +68,21 @@ in_package() {
   sed -i '/chmod 644 "\$stage\/\$name"\/\*\.lua/d' dev/release.sh
   if grep -q 'chmod 644' dev/release.sh; then return 1; fi
   fails_naming "the source package and the zips" umask
+}
+
+@test "a dist/ whose files are not the bytes that reprotest makes" {
+  released
+  local deb arch
+  arch=$(dpkg --print-architecture)
+  deb=dist/lua-hosts_$(call package_version)_$arch.deb
+  cp "$deb" "$BATS_TEST_TMPDIR/deb"
+  echo changed >>"$deb"
+  sums
+  reproduce
+  fails_with "reproduce: $deb is not what reprotest made"
+  cp "$BATS_TEST_TMPDIR/deb" "$deb"
+  cp dist/*-win64.zip dist/extra-win64.zip
+  sums
+  reproduce
+  fails_with "reproduce: reprotest made 5 files in"
 }
