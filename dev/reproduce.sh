@@ -1,18 +1,15 @@
 # shellcheck shell=bash disable=SC2154  # globals of dev.sh
-# reproduce, sourced by dev.sh: Debian's reprotest builds each part of the
-# release twice, the second time under every variation it applies here
-# (--auto-build, which on a difference builds again to name the variations
-# that make it): the build machine's packages, by dpkg-buildpackage from
-# dist/'s source package; the source package and the zips, by the release's
-# own functions in a clone of the last commit. Each pair must be the same,
-# and its first the same bytes as dist/'s. Left out: user_group and
-# domain_host, which reprotest applies through its own use of sudo, which
-# fails on this machine, or (domain_host) through a user namespace; for the
-# packages, the umask, which dpkg-buildpackage and dh both set to 0022; for
-# the tree, the locale and the time zone, which the release pins (LC_ALL=C
-# TZ=UTC). The packages are built with nocheck: libfaketime opens its
-# shared clock in each process, which takes the lowest free descriptor, so
-# the suite's cases of a closed standard input or output find a file there.
+# reproduce, sourced by dev.sh: reprotest --auto-build builds the build
+# machine's packages from dist/'s source package (dpkg-buildpackage), and
+# the source package and zips from a clone of the last commit (the
+# release's functions), each with its variations fixed, then varied (on a
+# difference, once for each, to name those that make it); then dist/'s
+# files must be the first build's bytes. Left out: user_group and
+# domain_host, which reprotest applies through sudo, or a user namespace;
+# for the packages, the umask, which dpkg-buildpackage and dh set; for the
+# tree, the locale and time zone, which the release pins. nocheck, as
+# libfaketime's shared clock takes the lowest free descriptor in each
+# process, where the suite's cases of a closed stdin or stdout expect none.
 reproduce_variations=+all,-user_group,-domain_host,time.faketimes+=+400days
 
 reproduce() {
@@ -83,8 +80,6 @@ reprotest_report() {
   lines=$(grep -A1 '^Observed unreproducibility when varying' "$log") || lines=
   if [ -n "$lines" ]; then
     echo "reproduce: $3 differ when reprotest varies: ${lines#*$'\n'}" >&2
-  elif grep -q '^Not reproducible, even when fixing' "$log"; then
-    echo "reproduce: $3 differ even when reprotest varies nothing" >&2
   elif [ "$2" -ne 0 ]; then
     tail -n 20 "$log" >&2
     echo "reproduce: reprotest failed; its log is $log" >&2
@@ -110,9 +105,8 @@ same_as_dist() {
   done
 }
 
-# cpu_indices DIR: DIR/taskset, for reprotest's builds, which give taskset
-# the CPUs 0 to N-1 for the N this process may use: the allowed CPUs of
-# those places instead.
+# cpu_indices DIR: DIR/taskset, which takes the CPUs 0 to N-1 that
+# reprotest gives it as places in the list of the N this process may use.
 cpu_indices() {
   mkdir -p "$1"
   cat >"$1/taskset" <<'EOF'
