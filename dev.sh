@@ -36,7 +36,7 @@ bench_packages=(time gnuplot-nox)
 plant_packages=(bats bats-assert)
 release_packages=(file lintian blhc devscripts dctrl-tools sbuild mmdebstrap uidmap arch-test zip unzip
   gnupg git autopkgtest piuparts qemu-user-static)
-reproduce_packages=(reprotest disorderfs faketime diffoscope-minimal git rsync)
+reproduce_packages=(reprotest disorderfs faketime locales-all diffoscope-minimal git)
 
 # Commands to run when dev.sh ends, however it ends.
 at_exit=()

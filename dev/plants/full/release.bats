@@ -33,5 +33,5 @@ file_setup() {
   local work
   work=$(grep -o -m1 '/var/tmp/lua-hosts-reprotest\.[A-Za-z0-9]*' <<<"$output") || work=
   [ -z "$work" ] || rm -rf "$work"
-  fails_with "reproduce: the release differs; diffoscope's report"
+  fails_with "is not what reprotest made; reprotest's folder is"
 }
