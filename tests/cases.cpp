@@ -88,6 +88,8 @@ const std::vector<ScriptCase> &sumhost_cases() {
          "  return a + b\nend",
          "number\tnumber\t10 15\n" + sum("25"), "", 0},
         {"ReturnsNothing", "function add() end", sum("0"), "", 0},
+        // The nil that lua_call makes up lies above the chunk's own result.
+        {"ReturnsNothingAboveAChunkResult", "function add() end\nreturn 7", sum("0"), "", 0},
         {"ExtraResultsIgnored", "function add(a, b) return a + b, 99, 'x' end", sum("25"), "", 0},
         {"CallableTable",
          "add = setmetatable({}, {__call = function(self, a, b) return a * b end})", sum("150"), "",
@@ -103,6 +105,10 @@ const std::vector<ScriptCase> &sumhost_cases() {
          "print('loading')\nfunction add(a, b)\n  io.write('adding ', a, ' and ', b, '\\n')\n"
          "  return a + b\nend\nprint('loaded')",
          "loading\nloaded\nadding 10 and 15\n" + sum("25"), "", 0},
+        // io.write follows the default output that io.output sets; print does not.
+        {"WriteFollowsTheDefaultOutput",
+         kAddScript + std::string("io.output(io.stderr)\nio.write('written\\n')\nprint('printed')"),
+         "printed\n" + sum("25"), "written\n", 0},
         // A finalizer runs when the state closes: after the sum line, before
         // the prompt.
         {"StateClosedBeforePrompt",
