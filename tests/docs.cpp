@@ -942,7 +942,7 @@ std::vector<Values> library_values() {
       phrase(f, "it saturates to {#} − {#}.", {two + str(int_bits - 1), "1"}),
       phrase(f, "From −{#} the range is −{#} … {#}, and `n = e - i + {#}`",
              {two + str(int_bits - 1), two + str(int_bits - 1), "0", "1"}),
-      phrase(f, "`unpack({}, {#} + {#})` crashes", {"-" + two + str(int_bits - 1), "1"}),
+      phrase(f, "`pcall(unpack, {}, {#} + {#})` crashes", {"-" + two + str(int_bits - 1), "1"}),
       phrase(f, "and its count, {#}, overflows `int`", {two + str(int_bits - 1)}),
       phrase(f, "only where the library reads {#} as −{#} (below)",
              {two + str(int_bits - 1), two + str(int_bits - 1)}),
