@@ -276,10 +276,11 @@ ScriptCase prints_nan(const char *name) {
 }
 
 // A failed read of standard output, a pipe's end for writing here, sets
-// its error indicator: the line and status 1 come, with no output lost.
+// its error indicator: the line and status 1 come, with no output lost,
+// neither what was buffered before the read nor what follows it.
 ScriptCase reads_standard_output() {
-  ScriptCase c("ReadOfStandardOutputSetsItsError", "print(io.stdout:read() == nil)", "true\n", "",
-               0);
+  ScriptCase c("ReadOfStandardOutputSetsItsError",
+               "print('before')\nprint(io.stdout:read() == nil)", "before\ntrue\n", "", 0);
   if (kWindowsTarget) return c;  // under Wine the read sets no error
   c.out += kPrompt;
   c.err = "meanhost: cannot write to standard output\n";
