@@ -586,7 +586,7 @@ std::vector<Values> other_values(const std::string &tree) {
                              : str(static_cast<int>(std::lround((std::stod(budget) - 1) * 100)))}),
       phrase(perf, "within {#} times that of the C function",
              {first_match(results, "/ floor ≤ ([0-9.]+) \\|")}),
-      phrase(perf, "below {#} times the pure-Lua",
+      phrase(perf, "at most {#} times the pure-Lua",
              {first_match(results, "/ pure Lua ≤ ([0-9.]+) \\|")}),
       phrase(perf, "about {#} instructions for `sumhost` and {#} for `meanhost`",
              {about(count("`sumhost`") - count("its floor: `bench_floor_sum`")),
