@@ -88,6 +88,8 @@ const std::vector<ScriptCase> &sumhost_cases() {
          "  return a + b\nend",
          "number\tnumber\t10 15\n" + sum("25"), "", 0},
         {"ReturnsNothing", "function add() end", sum("0"), "", 0},
+        // The nil that lua_call makes up lies above the chunk's own result.
+        {"ReturnsNothingAboveAChunkResult", "function add() end\nreturn 7", sum("0"), "", 0},
         {"ExtraResultsIgnored", "function add(a, b) return a + b, 99, 'x' end", sum("25"), "", 0},
         {"CallableTable",
          "add = setmetatable({}, {__call = function(self, a, b) return a * b end})", sum("150"), "",
@@ -103,6 +105,10 @@ const std::vector<ScriptCase> &sumhost_cases() {
          "print('loading')\nfunction add(a, b)\n  io.write('adding ', a, ' and ', b, '\\n')\n"
          "  return a + b\nend\nprint('loaded')",
          "loading\nloaded\nadding 10 and 15\n" + sum("25"), "", 0},
+        // io.write follows the default output that io.output sets; print does not.
+        {"WriteFollowsTheDefaultOutput",
+         kAddScript + std::string("io.output(io.stderr)\nio.write('written\\n')\nprint('printed')"),
+         "printed\n" + sum("25"), "written\n", 0},
         // A finalizer runs when the state closes: after the sum line, before
         // the prompt.
         {"StateClosedBeforePrompt",
@@ -270,10 +276,11 @@ ScriptCase prints_nan(const char *name) {
 }
 
 // A failed read of standard output, a pipe's end for writing here, sets
-// its error indicator: the line and status 1 come, with no output lost.
+// its error indicator: the line and status 1 come, with no output lost,
+// neither what was buffered before the read nor what follows it.
 ScriptCase reads_standard_output() {
-  ScriptCase c("ReadOfStandardOutputSetsItsError", "print(io.stdout:read() == nil)", "true\n", "",
-               0);
+  ScriptCase c("ReadOfStandardOutputSetsItsError",
+               "print('before')\nprint(io.stdout:read() == nil)", "before\ntrue\n", "", 0);
   if (kWindowsTarget) return c;  // under Wine the read sets no error
   c.out += kPrompt;
   c.err = "meanhost: cannot write to standard output\n";

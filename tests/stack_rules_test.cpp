@@ -287,7 +287,7 @@ class State : public testing::Test {
   lua_State *s = nullptr;
 };
 
-TEST_F(State, CheckstackGrowsTheHostFrameTo8000) {
+TEST_F(State, CheckstackAcceptsUpTo8000InTheHostFrame) {
   EXPECT_TRUE(lua_checkstack(s, kCheckstackLimit));
   EXPECT_FALSE(lua_checkstack(s, kCheckstackLimit + 1));
   leave(kFreeSlots - kCallSlots + 1);
