@@ -32,6 +32,39 @@ test_signature() {
   echo "release-test: SHA256SUMS.asc verifies SHA256SUMS by $RELEASE_SIGNING_KEY"
 }
 
+# test_listed: SHA256SUMS lists exactly the source package, each release
+# architecture's .deb and -dbgsym and each zip, and dist/ holds no other
+# file but SHA256SUMS itself, its signature, and the build records (the
+# .buildinfo and .changes) of each release architecture.
+test_listed() {
+  local version upstream listed want file arch known target
+  version=$(package_version) || exit 1
+  upstream=$(project_version) || exit 1
+  listed=$(sed -n 's/^[0-9a-f]\{64\} [ *]//p' dist/SHA256SUMS) || exit 1
+  listed=$(LC_ALL=C sort <<<"$listed") || exit 1
+  want="lua-hosts_$upstream.orig.tar.gz"$'\n'"lua-hosts_$version.debian.tar.xz"$'\n'"lua-hosts_$version.dsc"
+  known=$'SHA256SUMS\nSHA256SUMS.asc'
+  for arch in "${release_archs[@]}"; do
+    want+=$'\n'"lua-hosts_${version}_$arch.deb"$'\n'"lua-hosts-dbgsym_${version}_$arch.deb"
+    known+=$'\n'"lua-hosts_${version}_$arch.buildinfo"$'\n'"lua-hosts_${version}_$arch.changes"
+  done
+  for target in "${release_windows[@]}"; do
+    windows_target "$target"
+    want+=$'\n'"lua-hosts-$upstream-$w_zip.zip"
+  done
+  want=$(LC_ALL=C sort <<<"$want") || exit 1
+  if [ "$listed" != "$want" ]; then
+    diff <(echo "$want") <(echo "$listed") >&2 || true
+    fail "dist/SHA256SUMS does not list exactly the release's packages and zips"
+  fi
+  for file in dist/* dist/.[!.]* dist/..?*; do
+    [ -e "$file" ] || [ -L "$file" ] || continue
+    grep -qxF -- "${file#dist/}" <<<"$listed"$'\n'"$known" ||
+      fail "dist/ holds ${file#dist/}, which dist/SHA256SUMS does not list"
+  done
+  echo "release-test: dist/SHA256SUMS lists the release's packages and zips, and dist/ holds no other file"
+}
+
 # expect WHAT PROGRAM COMMAND...: COMMAND, given Enter on standard input,
 # prints exactly what PROGRAM prints for the shipped examples
 # (examples/PROGRAM.out, with CR LF line ends when w_crlf is set) and the
@@ -128,13 +161,27 @@ hardened() {
   echo "release-test: $deb: $name hardened"
 }
 
+# shared_lua DEB PROGRAM DEPENDS: PROGRAM needs the distribution's shared
+# Lua library, liblua5.1.so.0, and DEPENDS, the package's Depends field,
+# names the package that holds it, liblua5.1-0.
+shared_lua() {
+  local dynamic needed name=${2##*/}
+  dynamic=$(readelf -d "$2") || fail "$1: readelf cannot read the dynamic section of $name"
+  needed=$(sed -n 's/.*(NEEDED) *Shared library: \[\(.*\)\]$/\1/p' <<<"$dynamic")
+  [ -n "$needed" ] || fail "$1: $name needs no shared library"
+  grep -qx 'liblua5\.1\.so\.0' <<<"$needed" || fail "$1: $name does not need liblua5.1.so.0"
+  awk -v RS=, '{ gsub(/^[ \n]+|[ \n]+$/, ""); split($0, word, /[ (]/) } word[1] == "liblua5.1-0" { found = 1 }
+    END { exit !found }' <<<"$3" || fail "$1: its Depends, $3, names no liblua5.1-0"
+}
+
 # test_hardening ARCH: the .deb of ARCH unpacked, with its -dbgsym beside
 # it: each program hardened, its debugging information found by its build
-# ID.
+# ID, and linked against the shared Lua that its Depends names.
 test_hardening() {
-  local arch=$1 deb unpacked program id version notes
+  local arch=$1 deb unpacked program id version notes depends
   version=$(package_version) || exit 1
   deb=dist/lua-hosts_${version}_$arch.deb
+  depends=$(dpkg-deb -f "$deb" Depends) || fail "$deb: dpkg-deb cannot read its Depends"
   temp_dir unpacked
   dpkg-deb -x "$deb" "$unpacked"
   dpkg-deb -x "dist/lua-hosts-dbgsym_${version}_$arch.deb" "$unpacked"
@@ -144,6 +191,7 @@ test_hardening() {
     [ -s "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] ||
       fail "$deb: $program: no debugging information for build ID '$id'"
     hardened "$deb" "$unpacked/usr/bin/$program" "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    shared_lua "$deb" "$unpacked/usr/bin/$program" "$depends"
   done
   rm -rf "$unpacked"
 }
@@ -198,11 +246,14 @@ test_zips() {
       for want in ${w_flags//,/ }; do
         grep -qx "$want" <<<"$flags" || fail "$name/$exe.exe: no $want"
       done
-      resource=$(strings -e l "$unpacked/$name/$exe.exe") || fail "strings cannot read $name/$exe.exe"
-      for want in ProductName lua-hosts FileDescription FileVersion ProductVersion \
-        "$version" LegalCopyright "$copyright"; do
-        grep -qF "$want" <<<"$resource" || fail "$name/$exe.exe: no \"$want\" in its version resource"
-      done
+      dump=$(llvm-readobj --coff-resources "$unpacked/$name/$exe.exe") || dump=
+      [ -n "$dump" ] || fail "llvm-readobj cannot read the resources of $name/$exe.exe"
+      resource=$(version_resource <<<"$dump") || fail "$name/$exe.exe: no version resource"
+      want=$(resource_wanted "$exe" "$version" "$copyright") || exit 1
+      if [ "$resource" != "$want" ]; then
+        diff <(echo "$want") <(echo "$resource") >&2 || true
+        fail "$name/$exe.exe: its version resource is not the release's"
+      fi
     done
     notices_listed "$name/NOTICES.txt" "$unpacked/$name/NOTICES.txt"
     # The first start makes the prefix: Wine's own messages go to a log.
@@ -216,6 +267,73 @@ test_zips() {
     "${wine_env[@]}" wineserver -k || true
     rm -rf "$unpacked" "$prefix"
   done
+}
+
+# version_resource: from llvm-readobj's report of a program's resources on
+# standard input, the one VERSIONINFO resource's fixed file and product
+# versions and each string of its StringFileInfo, one a line: "fixed
+# FileVersion 1.0.0.0", "040904B0 ProductName: lua-hosts". Fails where
+# there is not exactly one, or its structure does not hold together.
+version_resource() {
+  awk '
+    function hex(s) { return index("0123456789ABCDEF", toupper(s)) - 1 }
+    function word(o) { if (o + 1 >= n) bad = 1; return b[o] + 256 * b[o + 1] }
+    function align(o) { return o + (4 - o % 4) % 4 }
+    # The UTF-16 string at o, up to its zero; next is where it ends.
+    function text(o, s, c) {
+      s = ""
+      while ((c = word(o)) != 0 && !bad) { s = s (c >= 32 && c < 127 ? sprintf("%c", c) : sprintf("\\u%04x", c)); o += 2 }
+      next_at = o + 2
+      return s
+    }
+    function version(o) { return word(o + 2) "." word(o) "." word(o + 6) "." word(o + 4) }
+    /^ *Type: / { type = $2 }
+    /^ *Data \($/ { if (type == "VERSIONINFO") { on = 1; blocks++ }; next }
+    on && /^ *\)$/ { on = 0; next }
+    on {
+      sub(/^ *[0-9A-Fa-f]+: /, ""); sub(/ *\|.*$/, ""); gsub(/ /, "")
+      for (i = 1; i < length($0); i += 2) b[n++] = 16 * hex(substr($0, i, 1)) + hex(substr($0, i + 1, 1))
+    }
+    END {
+      if (blocks != 1 || n == 0) exit 1
+      end = word(0)
+      if (text(6) != "VS_VERSION_INFO" || end > n) exit 1
+      fixed = align(next_at)
+      # The signature 0xFEEF04BD, in decimal for every awk.
+      if (word(fixed) != 1213 || word(fixed + 2) != 65263) exit 1
+      print "fixed FileVersion " version(fixed + 8)
+      print "fixed ProductVersion " version(fixed + 16)
+      for (c = align(fixed + word(2)); c < end && !bad; c = align(c + word(c))) {
+        if (text(c + 6) != "StringFileInfo") continue
+        for (t = align(next_at); t < c + word(c) && !bad; t = align(t + word(t))) {
+          table = text(t + 6)
+          for (s = align(next_at); s < t + word(t) && !bad; s = align(s + word(s))) {
+            key = text(s + 6)
+            print table " " key ": " (word(s + 2) ? text(align(next_at)) : "")
+          }
+        }
+      }
+      if (bad) exit 1
+    }'
+}
+
+# resource_wanted PROGRAM VERSION COPYRIGHT: what version_resource must
+# read in PROGRAM.exe, from the project's own files: its description as
+# add_host_program gives it, the copyright line of LICENSE and its
+# licence, its first line.
+resource_wanted() {
+  local program=$1 version=$2 copyright=$3 description licence
+  description=$(sed -n "s/^add_host_program($program \"\([^\"]*\)\".*/\1/p" "$program/CMakeLists.txt")
+  [ -n "$description" ] || fail "$program/CMakeLists.txt gives no description of $program"
+  licence=$(head -n 1 LICENSE)
+  [ -n "$licence" ] || fail "LICENSE's first line names no licence"
+  [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version '$version' is not MAJOR.MINOR.PATCH"
+  printf '%s\n' "fixed FileVersion $version.0" "fixed ProductVersion $version.0" \
+    "040904B0 CompanyName: ${copyright#Copyright (c) [0-9]* }" \
+    "040904B0 FileDescription: $description" "040904B0 FileVersion: $version" \
+    "040904B0 InternalName: $program" "040904B0 LegalCopyright: $copyright, $licence" \
+    "040904B0 OriginalFilename: $program.exe" "040904B0 ProductName: lua-hosts" \
+    "040904B0 ProductVersion: $version"
 }
 
 # notices_listed NAME FILE: each of the three entries at the top of a zip's
@@ -255,6 +373,7 @@ release_test() {
   [ $# -gt 0 ] || parts=(hardening zips source)
   install_packages "${packages[@]}" "${release_packages[@]}"
   (cd dist && sha256sum --check --strict --quiet SHA256SUMS)
+  test_listed
   test_signature
   for part in "${parts[@]}"; do
     case $part in
