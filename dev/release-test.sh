@@ -174,9 +174,27 @@ shared_lua() {
     END { exit !found }' <<<"$3" || fail "$1: its Depends, $3, names no liblua5.1-0"
 }
 
+# deb_files DEB ROOT: the .deb DEB, unpacked in ROOT, holds both man pages
+# and the README, each as gzip made it, and the examples and its copyright
+# file as examples/ and debian/ hold them.
+deb_files() {
+  local deb=$1 root=$2 file doc=$2/usr/share/doc/lua-hosts
+  for file in usr/share/man/man1/sumhost.1.gz usr/share/man/man1/meanhost.1.gz; do
+    gzip -t "$root/$file" 2>/dev/null || fail "$deb holds no man page /$file"
+  done
+  gzip -d -c "$doc/README.md.gz" >"$root.readme" 2>/dev/null || fail "$deb holds no /usr/share/doc/lua-hosts/README.md.gz"
+  cmp -s README.md "$root.readme" || fail "$deb: its README.md.gz is not README.md"
+  rm -f "$root.readme"
+  for file in add.lua avg.lua; do
+    cmp -s "examples/$file" "$doc/examples/$file" || fail "$deb: its examples/$file is not examples/$file"
+  done
+  cmp -s debian/copyright "$doc/copyright" || fail "$deb: its copyright file is not debian/copyright"
+}
+
 # test_hardening ARCH: the .deb of ARCH unpacked, with its -dbgsym beside
-# it: each program hardened, its debugging information found by its build
-# ID, and linked against the shared Lua that its Depends names.
+# it: its files, and each program hardened, its debugging information
+# found by its build ID, and linked against the shared Lua that its
+# Depends names.
 test_hardening() {
   local arch=$1 deb unpacked program id version notes depends
   version=$(package_version) || exit 1
@@ -185,6 +203,7 @@ test_hardening() {
   temp_dir unpacked
   dpkg-deb -x "$deb" "$unpacked"
   dpkg-deb -x "dist/lua-hosts-dbgsym_${version}_$arch.deb" "$unpacked"
+  deb_files "$deb" "$unpacked"
   for program in sumhost meanhost; do
     notes=$(readelf -n "$unpacked/usr/bin/$program") || fail "$deb: readelf cannot read the notes of $program"
     id=$(sed -n 's/^ *Build ID: //p' <<<"$notes")
@@ -265,8 +284,38 @@ test_zips() {
       expect "$name meanhost.exe" meanhost "${wine_env[@]}" "$w_loader" meanhost.exe) ||
       { "${wine_env[@]}" wineserver -k || true; exit 1; }
     "${wine_env[@]}" wineserver -k || true
+    zip_texts "$name" "$unpacked/$name" "$version"
     rm -rf "$unpacked" "$prefix"
   done
+}
+
+# windows_copy NAME FILE: FILE, the zip's NAME, is standard input as
+# Notepad shows it: with CR LF line ends, after a byte order mark where the
+# text is not ASCII.
+windows_copy() {
+  local want=$2.want
+  cat >"$want"
+  {
+    if LC_ALL=C grep -q '[^[:print:][:space:]]' "$want"; then printf '\xef\xbb\xbf'; fi
+    sed 's/$/\r/' "$want"
+  } >"$want.crlf"
+  cmp -s "$want.crlf" "$2" || fail "$1 is not its source with CR LF line ends"
+  rm -f "$want" "$want.crlf"
+}
+
+# zip_texts NAME FOLDER VERSION: the zip's texts, in FOLDER, are the tree's:
+# the scripts as examples/ holds them, LICENSE.txt and README.txt as
+# LICENSE and packaging/README-windows.txt (of VERSION) as Notepad shows
+# them, and every line of NOTICES.txt ends in CR LF.
+zip_texts() {
+  local name=$1 folder=$2 script readme
+  for script in add.lua avg.lua; do
+    cmp -s "examples/$script" "$folder/$script" || fail "$name/$script is not examples/$script"
+  done
+  windows_copy "$name/LICENSE.txt" "$folder/LICENSE.txt" <LICENSE
+  readme=$(sed "s/@PROJECT_VERSION@/$3/" packaging/README-windows.txt) || exit 1
+  windows_copy "$name/README.txt" "$folder/README.txt" <<<"$readme"
+  if grep -q -v $'\r$' "$folder/NOTICES.txt"; then fail "$name/NOTICES.txt has a line without CR LF"; fi
 }
 
 # version_resource: from llvm-readobj's report of a program's resources on

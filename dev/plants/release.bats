@@ -155,6 +155,14 @@ sumhost.exe: its version resource is not the release's"
     "llvm-readobj that cannot read the program" "fake llvm-readobj 'exit 1' && with_fakes test_zip"
     "release-test: llvm-readobj cannot read the resources of lua-hosts-$upstream-win64/sumhost.exe"
     "a script that does not give the output" "zipped sed -i 's/a + b/a - b/' add.lua" "sumhost.exe: status"
+    "a script that is not the example, with the same output" 'zipped sed -i "\$a -- more" avg.lua'
+    "release-test: lua-hosts-$upstream-win64/avg.lua is not examples/avg.lua"
+    "a LICENSE.txt with LF line ends" 'zipped sed -i "s/\r\$//" LICENSE.txt'
+    "release-test: lua-hosts-$upstream-win64/LICENSE.txt is not its source with CR LF line ends"
+    "a README.txt of another version" 'zipped sed -i "s/^\(.\{0,3\}lua-hosts\) [0-9.]* for/\1 0.0.0 for/" README.txt'
+    "release-test: lua-hosts-$upstream-win64/README.txt is not its source with CR LF line ends"
+    "a NOTICES.txt line without CR LF" 'zipped sed -i "\$s/\r\$//" NOTICES.txt'
+    "release-test: lua-hosts-$upstream-win64/NOTICES.txt has a line without CR LF"
   )
   plants "${cases[@]}"
 }
@@ -211,6 +219,39 @@ shared_lua() { call shared_lua small.deb "$BATS_TEST_TMPDIR/small" "$1"; }
     "release-test: small.deb: its Depends, libc6 (>= 2.34), liblua5.1-0-dev, names no liblua5.1-0"
     "readelf that cannot read the program" 'small && fails_on readelf "-d *" && with_fakes shared_lua liblua5.1-0'
     "release-test: small.deb: readelf cannot read the dynamic section of small"
+  )
+  plants "${cases[@]}"
+}
+
+# deb_root: in the test's folder root/, the files that a .deb must hold,
+# made from the clone's; deb_files: release-test's check of them.
+deb_root() {
+  local root=$BATS_TEST_TMPDIR/root doc=$BATS_TEST_TMPDIR/root/usr/share/doc/lua-hosts program
+  rm -rf "$root"
+  mkdir -p "$root/usr/share/man/man1" "$doc/examples"
+  for program in sumhost meanhost; do gzip -n -c "man/$program.1" >"$root/usr/share/man/man1/$program.1.gz"; done
+  gzip -n -c README.md >"$doc/README.md.gz"
+  cp examples/add.lua examples/avg.lua "$doc/examples/"
+  cp debian/copyright "$doc/"
+}
+
+deb_files() { call deb_files x.deb "$BATS_TEST_TMPDIR/root"; }
+
+@test "a .deb of the tree's files passes; one short of them fails" {
+  deb_root
+  run deb_files
+  assert_success
+  # shellcheck disable=SC2034  # the plants' lines read it
+  doc=$BATS_TEST_TMPDIR/root/usr/share/doc/lua-hosts
+  cases=(
+    "a .deb without a man page" 'deb_root && rm "$BATS_TEST_TMPDIR/root/usr/share/man/man1/meanhost.1.gz" && deb_files'
+    "release-test: x.deb holds no man page /usr/share/man/man1/meanhost.1.gz"
+    "a .deb of another README" 'deb_root && echo more >>README.md && deb_files'
+    "release-test: x.deb: its README.md.gz is not README.md"
+    "a .deb whose example differs" 'deb_root && echo "-- more" >>"$doc/examples/avg.lua" && deb_files'
+    "release-test: x.deb: its examples/avg.lua is not examples/avg.lua"
+    "a .deb without its copyright file" 'deb_root && rm "$doc/copyright" && deb_files'
+    "release-test: x.deb: its copyright file is not debian/copyright"
   )
   plants "${cases[@]}"
 }
