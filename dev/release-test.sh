@@ -394,6 +394,36 @@ notices_listed() {
   done
 }
 
+# test_orig: the orig tarball holds the last commit's files but debian/,
+# each as the tree has it, under lua-hosts-VERSION/ alone; where the tree is
+# no git clone, that it holds no other file is not checked, and it says so.
+test_orig() {
+  local upstream orig dir files file want
+  upstream=$(project_version) || exit 1
+  orig=lua-hosts_$upstream.orig.tar.gz
+  temp_dir dir
+  tar -xzf "dist/$orig" -C "$dir" || fail "tar cannot unpack dist/$orig"
+  files=$(cd "$dir" && find . -mindepth 1 -maxdepth 1) || exit 1
+  [ "$files" = "./lua-hosts-$upstream" ] || fail "dist/$orig holds ${files//$'\n'/ }, not lua-hosts-$upstream/ alone"
+  files=$(cd "$dir/lua-hosts-$upstream" && find . ! -type d -printf '%P\n') || exit 1
+  files=$(LC_ALL=C sort <<<"$files") || exit 1
+  while IFS= read -r file; do
+    case $file in debian/*) fail "dist/$orig holds $file" ;; esac
+    cmp -s "$file" "$dir/lua-hosts-$upstream/$file" || fail "dist/$orig: $file is not the tree's"
+  done <<<"$files"
+  if want=$(git ls-files -- ':!debian' 2>/dev/null) && [ -n "$want" ]; then
+    want=$(LC_ALL=C sort <<<"$want") || exit 1
+    if [ "$files" != "$want" ]; then
+      diff <(echo "$want") <(echo "$files") >&2 || true
+      fail "dist/$orig does not hold exactly the last commit's files but debian/"
+    fi
+    echo "release-test: dist/$orig holds the last commit's files but debian/"
+  else
+    echo "release-test: git lists no file here: dist/$orig checked against the tree's files, not git's list"
+  fi
+  rm -rf "$dir"
+}
+
 # The source package unpacked by dpkg-source outside any git work tree
 # and built there by dpkg-buildpackage, on this machine rather than in a
 # clean root, with nocheck (the suite ran in the release's build): the
@@ -428,7 +458,7 @@ release_test() {
     case $part in
       hardening) for arch in "${release_archs[@]}"; do test_hardening "$arch"; done ;;
       zips) test_zips ;;
-      source) test_source_package ;;
+      source) test_orig && test_source_package ;;
       *) echo "dev.sh: release-test checks hardening, zips or source" >&2; exit 2 ;;
     esac
   done

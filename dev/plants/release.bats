@@ -256,6 +256,36 @@ deb_files() { call deb_files x.deb "$BATS_TEST_TMPDIR/root"; }
   plants "${cases[@]}"
 }
 
+# orig [PATHSPEC...]: in dist/, an orig tarball of the clone's last
+# commit as git archive gives it: of PATHSPEC, or of all but debian/.
+# shellcheck disable=SC2120  # the plants' lines pass PATHSPEC
+orig() {
+  git archive --format=tar.gz --prefix="lua-hosts-$upstream/" -o "dist/lua-hosts_$upstream.orig.tar.gz" HEAD \
+    -- "${@:-:!debian}"
+}
+
+test_orig() { call test_orig; }
+
+@test "an orig tarball of the last commit but debian/ passes; one of other files fails" {
+  orig ":!debian"
+  run test_orig
+  assert_success
+  cases=(
+    "an orig tarball with debian/" 'orig . && test_orig' "release-test: dist/lua-hosts_$upstream.orig.tar.gz holds debian/"
+    "an orig tarball without a file of the commit" 'orig ":!debian" ":!README.md" && test_orig'
+    "< README.md
+release-test: dist/lua-hosts_$upstream.orig.tar.gz does not hold exactly the last commit's files but debian/"
+    "an orig tarball of a file that the tree has changed" 'orig && echo changed >>README.md && test_orig'
+    "release-test: dist/lua-hosts_$upstream.orig.tar.gz: README.md is not the tree's"
+    "an orig tarball of another folder"
+    'git archive --format=tar.gz --prefix=other/ -o "dist/lua-hosts_$upstream.orig.tar.gz" HEAD && test_orig'
+    "release-test: dist/lua-hosts_$upstream.orig.tar.gz holds ./other, not lua-hosts-$upstream/ alone"
+    "an orig tarball that tar cannot unpack" 'echo x >"dist/lua-hosts_$upstream.orig.tar.gz" && test_orig'
+    "release-test: tar cannot unpack dist/lua-hosts_$upstream.orig.tar.gz"
+  )
+  plants "${cases[@]}"
+}
+
 # signed NAME: the fingerprint of a new key of NAME in the plant's own
 # keyring (GNUPGHOME).
 signed() {
