@@ -359,6 +359,12 @@ struct Claim {
 
 const std::vector<Claim> &claims() {
   static const std::vector<Claim> list = {
+      {"the orig tarball",
+       "it holds the last commit's files but `debian/`, under `lua-hosts-VERSION/`",
+       "release-test source",
+       {"an orig tarball with debian/", "an orig tarball without a file of the commit",
+        "an orig tarball of a file that the tree has changed", "an orig tarball of another folder",
+        "an orig tarball that tar cannot unpack"}},
       {"the source package",
        "lintian finds no error and no warning in it",
        "release",
