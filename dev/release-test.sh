@@ -1,11 +1,13 @@
 # shellcheck shell=bash disable=SC2154
 # release-test, sourced by dev.sh: what the tools that built the release
 # (dev/release.sh) do not check, each file in dist/ used the way its user
-# gets it: SHA256SUMS and its signature, the packages' hardening, the zips,
-# and the source package rebuilt on this machine to the same .debs. It uses
+# gets it: SHA256SUMS, what it lists and its signature, the packages' files
+# and hardening, the zips, and the source package, its orig tarball the
+# last commit's files, rebuilt on this machine to the same .debs. It uses
 # packages, release_packages, install_packages, build_arch, temp_dir,
-# at_exit, windows_target (w_ variables), wine_env and release_windows from
-# dev.sh, dev/windows.sh and dev/roots.sh, and dev/changelog.sh.
+# at_exit, windows_target (w_ variables), wine_env, release_archs and
+# release_windows from dev.sh, dev/windows.sh and dev/roots.sh, and
+# dev/changelog.sh.
 
 # fail MESSAGE: release-test stops with MESSAGE.
 fail() {
