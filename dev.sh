@@ -34,7 +34,7 @@ clang_packages=(clang libclang-rt-dev)
 lint_packages=(git clang-format clang-tidy shellcheck groff-base)
 bench_packages=(time gnuplot-nox)
 plant_packages=(bats bats-assert)
-release_packages=(file lintian blhc devscripts dctrl-tools sbuild mmdebstrap uidmap arch-test zip unzip
+release_packages=(file lintian blhc devscripts dctrl-tools sbuild mmdebstrap uidmap arch-test zip unzip llvm
   gnupg git autopkgtest piuparts qemu-user-static)
 reproduce_packages=(reprotest disorderfs faketime locales-all diffoscope-minimal git)
 

@@ -30,6 +30,7 @@ struct Region {
   const char *file;
   std::string name;
   std::string made;  // whole lines
+  std::vector<std::string> problems;
 };
 
 // Each match of pattern in the file, of which there must be one at least,
@@ -214,20 +215,342 @@ std::string regex_escaped(const std::string &s) {
   return out;
 }
 
-std::vector<Region> regions() {
+// A plant of dev/plants (docs/release.md): its name and the lines its
+// check must fail with.
+struct Plant {
+  std::string name;
+  std::vector<std::string> lines;
+  bool full;  // of dev/plants/full/, run by prove-checks --all
+};
+
+// The words of shell source from at, as bash reads them with no
+// expansion: quotes removed, an expansion ($V, $(version)) left as it is
+// written, comments skipped. They end at an unquoted ")" (which at is then
+// past) or, where line is true, at the line's end. False on a quote left
+// open.
+bool shell_words(const std::string &s, size_t &at, bool line, std::vector<std::string> &words) {
+  size_t i = at;
+  for (;;) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || (!line && s[i] == '\n'))) ++i;
+    if (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == '\n') {
+      i += 2;
+      continue;
+    }
+    if (i >= s.size() || s[i] == '\n') break;
+    if (s[i] == '#') {
+      i = s.find('\n', i);
+      if (i == std::string::npos) i = s.size();
+      continue;
+    }
+    if (s[i] == ')') {
+      ++i;
+      break;
+    }
+    std::string w;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != ')') {
+      if (s[i] == '\'') {
+        size_t end = s.find('\'', i + 1);
+        if (end == std::string::npos) return false;
+        w += s.substr(i + 1, end - i - 1);
+        i = end + 1;
+      } else if (s[i] == '"') {
+        for (++i; i < s.size() && s[i] != '"'; ++i) {
+          if (s[i] == '\\' && i + 1 < s.size() && std::strchr("\"\\$`\n", s[i + 1]) != nullptr) ++i;
+          if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '(') {
+            size_t end = s.find(')', i);
+            if (end == std::string::npos) return false;
+            w += s.substr(i, end + 1 - i);
+            i = end;
+            continue;
+          }
+          w += s[i];
+        }
+        if (i >= s.size()) return false;
+        ++i;
+      } else if (s[i] == '\\' && i + 1 < s.size()) {
+        w += s[i + 1];
+        i += 2;
+      } else {
+        w += s[i++];
+      }
+    }
+    words.push_back(w);
+  }
+  at = i;
+  return true;
+}
+
+// The plants of a file of dev/plants: each case of a table (cases=(...),
+// three words each: its name, its plant, its lines), and each @test whose
+// lines are the words given to fails_with or package_fails (less its
+// -a ARCH). What cannot be read goes into problems.
+std::vector<Plant> plants_of(const std::string &file, const std::string &text,
+                             std::vector<std::string> &problems) {
+  std::vector<Plant> plants;
+  const bool full = file.find("/full/") != std::string::npos;
+  for (size_t at = text.find("cases=("); at != std::string::npos; at = text.find("cases=(", at)) {
+    at += 7;
+    std::vector<std::string> w;
+    if (!shell_words(text, at, false, w) || w.empty() || w.size() % 3 != 0) {
+      problems.push_back(file + ": a table of cases that is not three words each");
+      continue;
+    }
+    for (size_t i = 0; i < w.size(); i += 3) plants.push_back({w[i], lines_of(w[i + 2]), full});
+  }
+  static const std::string test = "\n@test ";
+  for (size_t at = text.find(test); at != std::string::npos; at = text.find(test, at)) {
+    at += test.size();
+    std::vector<std::string> name;
+    size_t body = text.find('\n', at), end = text.find("\n}\n", at);
+    if (!shell_words(text, at, true, name) || name.size() != 2 || end == std::string::npos) {
+      problems.push_back(file + ": an @test that cannot be read");
+      continue;
+    }
+    Plant p{name[0], {}, full};
+    for (size_t line = body + 1; line < end; line = text.find('\n', line) + 1) {
+      size_t from = text.find_first_not_of(' ', line);
+      for (const char *command : {"fails_with ", "package_fails "}) {
+        if (text.compare(from, std::strlen(command), command) != 0) continue;
+        std::vector<std::string> w;
+        size_t args = from + std::strlen(command);
+        if (!shell_words(text, args, true, w))
+          problems.push_back(file + ": " + p.name + ": a quote left open");
+        for (size_t i = 0; i < w.size(); ++i)
+          if (w[i] == "-a")
+            ++i;
+          else
+            p.lines.push_back(w[i]);
+      }
+    }
+    if (!p.lines.empty()) plants.push_back(p);
+  }
+  return plants;
+}
+
+// A plant's line as the table shows it, its expansions named in words
+// (VERSION, VERSION-1 for the package's version); one of no such name goes
+// into problems.
+std::string plant_line(const std::string &line, std::vector<std::string> &problems) {
+  static const std::pair<const char *, const char *> names[] = {
+      {"$upstream", "VERSION"}, {"${V}", "VERSION-1"},
+      {"$V", "VERSION-1"},      {"$win64", "lua-hosts-VERSION-win64.zip"},
+      {"$CLONE", "CLONE"},      {"$key", "FINGERPRINT"}};
+  std::string out = line;
+  for (const auto &[from, to] : names)
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+      out.replace(at, std::strlen(from), to);
+      at += std::strlen(to);
+    }
+  if (out.find('$') != std::string::npos)
+    problems.push_back("a plant's line names what the table cannot: " + line);
+  return out;
+}
+
+// What docs/release.md says of an artefact, the check that holds it, and
+// the plant (of dev/plants/release.bats, or of dev/plants/full/, which
+// builds packages) that makes the check fail; a claim is written once, on
+// the first of its plants.
+struct Claim {
+  const char *artefact;
+  const char *claim;
+  const char *check;
+  std::vector<const char *> plants;
+};
+
+const std::vector<Claim> &claims() {
+  static const std::vector<Claim> list = {
+      {"the orig tarball",
+       "it holds the last commit's files but `debian/`, under `lua-hosts-VERSION/`",
+       "release-test source",
+       {"an orig tarball with debian/", "an orig tarball without a file of the commit",
+        "an orig tarball of a file that the tree has changed", "an orig tarball of another folder",
+        "an orig tarball that tar cannot unpack"}},
+      {"the source package",
+       "lintian finds no error and no warning in it",
+       "release",
+       {"lintian crashes on the source package", "lintian finds an error in the source package"}},
+      {"the source package",
+       "it is made of the last commit: where files differ from it, the release stops and names "
+       "them",
+       "release",
+       {"a release of a tree with uncommitted changes"}},
+      {"the source package",
+       "unpacked and built by `dpkg-buildpackage` on the machine, it makes the release's .deb and "
+       "-dbgsym of that machine, byte for byte",
+       "release-test source",
+       {"a .deb that its source package does not rebuild"}},
+      {"each .deb",
+       "its build runs the suite, and fails where the suite or the build fails",
+       "sbuild, in the release",
+       {"a unit test that fails", "a build that fails"}},
+      {"each .deb",
+       "autopkgtest runs every test of `debian/tests` that is meant to run, and each reads PASS",
+       "sbuild's autopkgtest, and the release's reading of its summary",
+       {"an autopkgtest that fails", "an autopkgtest that skips",
+        "a source package without its tests",
+        "no handler registered for a foreign architecture's programs"}},
+      {"each .deb",
+       "piuparts installs, removes and purges it, and nothing is left behind",
+       "sbuild's piuparts",
+       {"a package that leaves a file behind"}},
+      {"each .deb",
+       "every compile and link line of its build is hardened",
+       "blhc, in the release",
+       {"a build without immediate binding"}},
+      {"each .deb",
+       "each program reads yes for PIE, stack protector, fortify, RELRO and immediate binding; the "
+       "stack protector is the last option of every unit of its -dbgsym's debugging information",
+       "release-test hardening",
+       {"lazy binding", "hardening-check cannot read the program",
+        "-fno-stack-protector after -fstack-protector-strong", "a program with no DWARF",
+        "readelf cannot read the debugging information", "nm fails",
+        "-fno-stack-protector on i386 and ppc64el, in the release's packages"}},
+      {"each .deb",
+       "its programs are linked against the distribution's shared Lua, `liblua5.1.so.0`, and its "
+       "`Depends` names `liblua5.1-0`",
+       "release-test hardening",
+       {"a program that does not need the shared Lua", "a Depends without the shared Lua's package",
+        "readelf that cannot read the program"}},
+      {"each .deb",
+       "it holds the man pages, the README, the examples and `debian/copyright`",
+       "release-test hardening",
+       {"a .deb without a man page", "a .deb of another README", "a .deb whose example differs",
+        "a .deb without its copyright file"}},
+      {"each .changes",
+       "lintian finds no error and no warning in it",
+       "release",
+       {"a lintian warning"}},
+      {"each zip",
+       "it unpacks to one folder of the same name holding exactly its seven files",
+       "release-test zips",
+       {"a zip cut short", "a zip with a file too many"}},
+      {"each .exe",
+       "it is of its target's machine, by its PE header",
+       "release-test zips",
+       {"a program for another machine", "a program with no PE header", "a program cut short"}},
+      {"each .exe",
+       "it imports only `KERNEL32.dll` and `msvcrt.dll`",
+       "release-test zips",
+       {"a program that imports another DLL", "objdump that cannot read the program"}},
+      {"each .exe",
+       "it carries the DLL characteristics of its row's `flags`",
+       "release-test zips",
+       {"a program without DEP", "a 64-bit program without high-entropy ASLR"}},
+      {"each .exe",
+       "its version resource gives exactly the release's version, the product, the program's "
+       "description and names, and the copyright of `LICENSE`",
+       "release-test zips",
+       {"a version resource without its product name",
+        "a FileVersion string of another version, the release's still in the program",
+        "a fixed file version of another major version", "no version resource in the report",
+        "llvm-readobj that cannot read the program", "LICENSE without its copyright line"}},
+      {"each .exe",
+       "run from the zip's folder under Wine, it prints exactly the examples' output, CR LF line "
+       "ends and the prompt",
+       "release-test zips",
+       {"a script that does not give the output"}},
+      {"each zip",
+       "its scripts are the examples, its `LICENSE.txt` and `README.txt` are `LICENSE` and "
+       "`packaging/README-windows.txt` with CR LF line ends, and each line of `NOTICES.txt` ends "
+       "in CR LF",
+       "release-test zips",
+       {"a script that is not the example, with the same output", "a LICENSE.txt with LF line ends",
+        "a README.txt of another version", "a NOTICES.txt line without CR LF"}},
+      {"each zip's `NOTICES.txt`",
+       "each of its three entries lists what the link took from it",
+       "release-test zips",
+       {"a NOTICES.txt entry that lists nothing"}},
+      {"each zip's `NOTICES.txt`",
+       "it is made from the programs' link maps, and each member the link took comes from "
+       "something a notice covers",
+       "release",
+       {"no link map", "no map at all", "awk cannot read a map", "a link map that lists nothing",
+        "a library that no notice covers", "nothing taken from the MinGW-w64 runtime",
+        "no member of the MinGW-w64 runtime's libraries", "no version of mingw-w64-common"}},
+      {"`SHA256SUMS`",
+       "it lists exactly the source package, the .deb files and the zips, each line well formed, "
+       "and each sum holds",
+       "release-test",
+       {"a SHA256SUMS line that is not well formed", "a SHA256SUMS that lists a build record",
+        "a SHA256SUMS without a zip"}},
+      {"`dist/`",
+       "it holds no file that `SHA256SUMS` does not list but `SHA256SUMS`, its signature, and the "
+       "`.buildinfo` and `.changes` of each release architecture",
+       "release-test",
+       {"a file in dist/ that SHA256SUMS does not list",
+        "a hidden file in dist/ that SHA256SUMS does not list",
+        "a build record of no release architecture"}},
+      {"`SHA256SUMS.asc`",
+       "with `RELEASE_SIGNING_KEY` given, it is there and verifies `SHA256SUMS` by that key alone",
+       "release-test",
+       {"a signature of another file", "a signature by another key",
+        "no signature, though a key is given"}},
+      {"the release",
+       "made again under reprotest's variations, it is the same bytes as `dist/`",
+       "reproduce",
+       {"reproduce of a dist/ that is not its SHA256SUMS", "reproduce with no release",
+        "reprotest fails with no report", "reprotest passes with no varied build",
+        "a release that is not what the tree makes"}},
+  };
+  return list;
+}
+
+// The claims table: a row for each plant, with the lines its check fails
+// with, each from the plants' files; a claim whose plant is not there goes
+// into problems.
+std::string claims_table(const std::string &tree, std::vector<std::string> &problems) {
+  std::vector<Plant> plants;
+  for (const char *file : {"dev/plants/release.bats", "dev/plants/full/release.bats",
+                           "dev/plants/full/packages.bats"}) {
+    std::string text = read_file(tree + "/" + file);
+    if (text.empty()) problems.push_back(std::string("cannot read ") + file);
+    for (Plant &p : plants_of(file, text, problems)) plants.push_back(std::move(p));
+  }
+  std::string t =
+      "| artefact | what this page says of it | check | plant | fails with "
+      "|\n|---|---|---|---|---|\n";
+  for (const Claim &c : claims()) {
+    bool first = true;
+    for (const char *name : c.plants) {
+      auto p = std::find_if(plants.begin(), plants.end(),
+                            [name](const Plant &q) { return q.name == name; });
+      if (p == plants.end()) {
+        problems.push_back(std::string("no plant \"") + name + "\" in dev/plants");
+        continue;
+      }
+      std::string lines;
+      for (const std::string &line : p->lines)
+        lines += (lines.empty() ? "" : ", then ") + code(plant_line(line, problems));
+      t += "| " + std::string(first ? c.artefact : "") + " | " + (first ? c.claim : "") + " | " +
+           (first ? c.check : "") + " | " + (p->full ? "**full:** " : "") +
+           plant_line(p->name, problems) + " | " + lines + " |\n";
+      first = false;
+    }
+  }
+  return t;
+}
+
+std::vector<Region> regions(const std::string &tree) {
   const ScriptCase mean_example = case_named(meanhost_cases(), "PrintsResults");
+  std::vector<std::string> claims_problems;
+  std::string claims = claims_table(tree, claims_problems);
   return {
-      {"docs/conversion.md", "add-returns", returns_table()},
-      {"docs/cases.md", "sumhost-bad-input", bad_input_table("add.lua", sumhost_cases())},
-      {"docs/cases.md", "meanhost-bad-input", bad_input_table("avg.lua", meanhost_cases())},
-      {"man/sumhost.1", "example",
+      {"docs/release.md", "claims", claims, claims_problems},
+      {"docs/conversion.md", "add-returns", returns_table(), {}},
+      {"docs/cases.md", "sumhost-bad-input", bad_input_table("add.lua", sumhost_cases()), {}},
+      {"docs/cases.md", "meanhost-bad-input", bad_input_table("avg.lua", meanhost_cases()), {}},
+      {"man/sumhost.1",
+       "example",
        "$ cp @HOST_DOCDIR@/examples/add.lua .\n$ sumhost </dev/null\n" +
-           shown_run(case_named(sumhost_cases(), "ShippedExample"))},
-      {"man/meanhost.1", "example",
+           shown_run(case_named(sumhost_cases(), "ShippedExample")),
+       {}},
+      {"man/meanhost.1",
+       "example",
        "$ echo \\(aq" + roff(mean_example.script) + "\\(aq > avg.lua\n$ meanhost </dev/null\n" +
-           shown_run(mean_example)},
-      {"docs/platforms.md", "nan", nan_sentence()},
-      {"docs/platforms.md", "qemu-rows", qemu_rows()},
+           shown_run(mean_example),
+       {}},
+      {"docs/platforms.md", "nan", nan_sentence(), {}},
+      {"docs/platforms.md", "qemu-rows", qemu_rows(), {}},
   };
 }
 
@@ -824,24 +1147,7 @@ std::vector<Values> plant_values(const std::string &tree) {
     s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
     return s;
   };
-  auto exits = [&prove](const std::string &fake) {
-    return first_match(prove, "fake " + fake + "[^\\n]*?exit ([0-9]+)");
-  };
   return {
-      phrase(f, "a fake `lintian` that exits {#} |",
-             {exits("lintian 'echo \"internal error: the check crashed\"")}),
-      phrase(f, "the zip cut to {#} bytes", {first_match(prove, "head -c ([0-9]+) ")}),
-      phrase(f, "`sumhost.exe` cut to {#} bytes",
-             {first_match(prove, "truncate -s ([0-9]+) sumhost")}),
-      phrase(f, "a fake `x86_64-w64-mingw32-objdump` that exits {#}",
-             {exits("x86_64-w64-mingw32-objdump '")}),
-      phrase(f, "a fake `strings` that exits {#}", {exits("strings '")}),
-      phrase(f, "a fake `nm` that exits {#}", {exits("nm '")}),
-      phrase(f, "a fake `hardening-check` that prints nothing and exits {#}",
-             {exits("hardening-check '")}),
-      phrase(f, "a fake `reprotest` that exits {#} |", {exits("reprotest 'echo")}),
-      phrase(f, "a fake `reprotest` that exits {#} and prints nothing",
-             {first_match(prove, "fake reprotest 'exit ([0-9]+)'")}),
       phrase(f, "a fake `valgrind` that exits {#} |",
              {first_match(prove, "fake valgrind 'exit ([0-9]+)'")}),
       phrase(f, "the pure-Lua budget lowered from {#} to {#}",
@@ -852,16 +1158,6 @@ std::vector<Values> plant_values(const std::string &tree) {
       phrase(f, "debian/changelog {#}` |", {version}),
       phrase(f, "a fake `valgrind` whose every count is {#} | `bench: no ratio of '{#}' to '{#}'`",
              {zero, zero, zero}),
-      phrase(f, "marked skippable, exiting {#}", {first_match(prove, "\\\\nexit ([0-9]+)/")}),
-      phrase(f,
-             "entry {#} of the zip's `NOTICES.txt` emptied | "
-             "`release-test: lua-hosts-VERSION-win64/NOTICES.txt: its entry {#} lists",
-             {first_match(prove, "\\\\\\(  ([0-9]+)\\\\\\. Lua"),
-              first_match(prove, "its entry ([0-9]+) lists nothing")}),
-      phrase(f, "sha256sum's `WARNING: {#} line is improperly formatted`",
-             {first_match(prove, "WARNING: ([0-9]+) line is improperly")}),
-      phrase(f, "`examples FAIL non-zero exit status {#}`",
-             {first_match(prove, "examples +FAIL non-zero exit status ([0-9]+)")}),
       phrase(f,
              "`project(lua-hosts VERSION {#} …)` | "
              "`lint: CMakeLists.txt's project() gives version '{#}',",
@@ -1042,10 +1338,11 @@ std::vector<Values> made_values(const std::string &tree) {
   return v;
 }
 
-std::string remade_regions(const std::string &file, std::string text,
+std::string remade_regions(const std::string &tree, const std::string &file, std::string text,
                            std::vector<std::string> &problems) {
-  for (const Region &r : regions()) {
+  for (const Region &r : regions(tree)) {
     if (file != r.file) continue;
+    problems.insert(problems.end(), r.problems.begin(), r.problems.end());
     std::string begin = begin_marker(file, r.name), end = end_marker(file, r.name);
     size_t from = text.find(begin);
     size_t to = from == std::string::npos ? from : text.find(end, from);
@@ -1340,7 +1637,7 @@ std::vector<std::pair<size_t, size_t>> quoted(const std::string &tree, const std
 std::vector<std::pair<size_t, size_t>> written(const std::string &tree, const std::string &file,
                                                const std::string &text) {
   std::vector<std::pair<size_t, size_t>> spans;
-  for (const Region &r : regions()) {
+  for (const Region &r : regions(tree)) {
     if (file != r.file) continue;
     std::string begin = begin_marker(file, r.name);
     size_t from = text.find(begin);
@@ -1382,14 +1679,14 @@ bool names_tests(const std::string &file) {
 
 std::vector<std::string> fragment_files(const std::string &tree) {
   std::vector<std::string> files;
-  for (const Region &r : regions()) files.emplace_back(r.file);
+  for (const Region &r : regions(tree)) files.emplace_back(r.file);
   for (const Values &v : values(tree)) files.emplace_back(v.file);
   return files;
 }
 
 std::string remade(const std::string &tree, const std::string &file, const std::string &text,
                    std::vector<std::string> &problems) {
-  return remade_by(values(tree), file, remade_regions(file, text, problems), problems);
+  return remade_by(values(tree), file, remade_regions(tree, file, text, problems), problems);
 }
 
 std::vector<std::string> example_files() {

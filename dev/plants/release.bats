@@ -8,8 +8,9 @@ load common
 file_setup() {
   call eval 'release_environment && release_zip x64' >"$BATS_FILE_TMPDIR/zip.log" 2>&1
   V=$(call package_version)
-  win64=lua-hosts-$(version)-win64.zip
-  export V win64
+  upstream=$(version)
+  win64=lua-hosts-$upstream-win64.zip
+  export V upstream win64
   cp "dist/$win64" build-release-windows-x64/bin/sumhost.map "$BATS_FILE_TMPDIR/"
 }
 
@@ -115,11 +116,30 @@ poke() {
     "not KERNEL32.dll and msvcrt.dll alone"
     "a version resource without its product name"
     "zipped perl -pi -e 's/P\0r\0o\0d\0u\0c\0t\0N\0/P\0r\0o\0d\0u\0c\0t\0X\0/g' sumhost.exe"
-    "sumhost.exe: no \"ProductName\""
+    "> 040904B0 ProductXame: lua-hosts
+release-test: lua-hosts-$upstream-win64/sumhost.exe: its version resource is not the release's"
+    "a FileVersion string of another version, the release's still in the program"
+    "zipped perl -0777 -pi -e 's/(F\0i\0l\0e\0V\0e\0r\0s\0i\0o\0n\0\0\0\0\0)\d/\${1}9/' sumhost.exe"
+    "> 040904B0 FileVersion: 9.0.0
+sumhost.exe: its version resource is not the release's"
+    "a fixed file version of another major version" "zipped perl -0777 -pi -e 's/(\xbd\x04\xef\xfe.{6})../\${1}\x09\x00/s' sumhost.exe"
+    "> fixed FileVersion 9.0.0.0
+sumhost.exe: its version resource is not the release's"
+    "no version resource in the report" "fake llvm-readobj 'echo Resources [' && with_fakes test_zip"
+    "release-test: lua-hosts-$upstream-win64/sumhost.exe: no version resource"
     "objdump that cannot read the program" "fake x86_64-w64-mingw32-objdump 'exit 1' && with_fakes test_zip"
     "x86_64-w64-mingw32-objdump cannot read"
-    "strings cannot read the program" "fake strings 'exit 1' && with_fakes test_zip" "release-test: strings cannot read"
+    "llvm-readobj that cannot read the program" "fake llvm-readobj 'exit 1' && with_fakes test_zip"
+    "release-test: llvm-readobj cannot read the resources of lua-hosts-$upstream-win64/sumhost.exe"
     "a script that does not give the output" "zipped sed -i 's/a + b/a - b/' add.lua" "sumhost.exe: status"
+    "a script that is not the example, with the same output" 'zipped sed -i "\$a -- more" avg.lua'
+    "release-test: lua-hosts-$upstream-win64/avg.lua is not examples/avg.lua"
+    "a LICENSE.txt with LF line ends" 'zipped sed -i "s/\r\$//" LICENSE.txt'
+    "release-test: lua-hosts-$upstream-win64/LICENSE.txt is not its source with CR LF line ends"
+    "a README.txt of another version" 'zipped sed -i "s/^\(.\{0,3\}lua-hosts\) [0-9.]* for/\1 0.0.0 for/" README.txt'
+    "release-test: lua-hosts-$upstream-win64/README.txt is not its source with CR LF line ends"
+    "a NOTICES.txt line without CR LF" 'zipped sed -i "\$s/\r\$//" NOTICES.txt'
+    "release-test: lua-hosts-$upstream-win64/NOTICES.txt has a line without CR LF"
   )
   plants "${cases[@]}"
 }
@@ -160,6 +180,89 @@ hardened() { call hardened small.deb "$BATS_TEST_TMPDIR/small" "$BATS_TEST_TMPDI
   plants "${cases[@]}"
 }
 
+# shared_lua DEPENDS: release-test's check that the small program needs the
+# shared Lua, and that DEPENDS names its package.
+shared_lua() { call shared_lua small.deb "$BATS_TEST_TMPDIR/small" "$1"; }
+
+@test "a program linked against the shared Lua that its Depends names passes; one short of either fails" {
+  small -Wl,--no-as-needed -llua5.1
+  run shared_lua "libc6 (>= 2.34), liblua5.1-0"
+  assert_success
+  cases=(
+    "a program that does not need the shared Lua" 'small && shared_lua "libc6 (>= 2.34), liblua5.1-0"'
+    "release-test: small.deb: small does not need liblua5.1.so.0"
+    "a Depends without the shared Lua's package"
+    'small -Wl,--no-as-needed -llua5.1 && shared_lua "libc6 (>= 2.34), liblua5.1-0-dev"'
+    "release-test: small.deb: its Depends, libc6 (>= 2.34), liblua5.1-0-dev, names no liblua5.1-0"
+    "readelf that cannot read the program" 'small && fails_on readelf "-d *" && with_fakes shared_lua liblua5.1-0'
+    "release-test: small.deb: readelf cannot read the dynamic section of small"
+  )
+  plants "${cases[@]}"
+}
+
+# deb_root: in the test's folder root/, the files that a .deb must hold,
+# made from the clone's; deb_files: release-test's check of them.
+deb_root() {
+  local root=$BATS_TEST_TMPDIR/root doc=$BATS_TEST_TMPDIR/root/usr/share/doc/lua-hosts program
+  rm -rf "$root"
+  mkdir -p "$root/usr/share/man/man1" "$doc/examples"
+  for program in sumhost meanhost; do gzip -n -c "man/$program.1" >"$root/usr/share/man/man1/$program.1.gz"; done
+  gzip -n -c README.md >"$doc/README.md.gz"
+  cp examples/add.lua examples/avg.lua "$doc/examples/"
+  cp debian/copyright "$doc/"
+}
+
+deb_files() { call deb_files x.deb "$BATS_TEST_TMPDIR/root"; }
+
+@test "a .deb of the tree's files passes; one short of them fails" {
+  deb_root
+  run deb_files
+  assert_success
+  # shellcheck disable=SC2034  # the plants' lines read it
+  doc=$BATS_TEST_TMPDIR/root/usr/share/doc/lua-hosts
+  cases=(
+    "a .deb without a man page" 'deb_root && rm "$BATS_TEST_TMPDIR/root/usr/share/man/man1/meanhost.1.gz" && deb_files'
+    "release-test: x.deb holds no man page /usr/share/man/man1/meanhost.1.gz"
+    "a .deb of another README" 'deb_root && echo more >>README.md && deb_files'
+    "release-test: x.deb: its README.md.gz is not README.md"
+    "a .deb whose example differs" 'deb_root && echo "-- more" >>"$doc/examples/avg.lua" && deb_files'
+    "release-test: x.deb: its examples/avg.lua is not examples/avg.lua"
+    "a .deb without its copyright file" 'deb_root && rm "$doc/copyright" && deb_files'
+    "release-test: x.deb: its copyright file is not debian/copyright"
+  )
+  plants "${cases[@]}"
+}
+
+# orig [PATHSPEC...]: in dist/, an orig tarball of the clone's last
+# commit as git archive gives it: of PATHSPEC, or of all but debian/.
+# shellcheck disable=SC2120  # the plants' lines pass PATHSPEC
+orig() {
+  git archive --format=tar.gz --prefix="lua-hosts-$upstream/" -o "dist/lua-hosts_$upstream.orig.tar.gz" HEAD \
+    -- "${@:-:!debian}"
+}
+
+test_orig() { call test_orig; }
+
+@test "an orig tarball of the last commit but debian/ passes; one of other files fails" {
+  orig ":!debian"
+  run test_orig
+  assert_success
+  cases=(
+    "an orig tarball with debian/" 'orig . && test_orig' "release-test: dist/lua-hosts_$upstream.orig.tar.gz holds debian/"
+    "an orig tarball without a file of the commit" 'orig ":!debian" ":!README.md" && test_orig'
+    "< README.md
+release-test: dist/lua-hosts_$upstream.orig.tar.gz does not hold exactly the last commit's files but debian/"
+    "an orig tarball of a file that the tree has changed" 'orig && echo changed >>README.md && test_orig'
+    "release-test: dist/lua-hosts_$upstream.orig.tar.gz: README.md is not the tree's"
+    "an orig tarball of another folder"
+    'git archive --format=tar.gz --prefix=other/ -o "dist/lua-hosts_$upstream.orig.tar.gz" HEAD && test_orig'
+    "release-test: dist/lua-hosts_$upstream.orig.tar.gz holds ./other, not lua-hosts-$upstream/ alone"
+    "an orig tarball that tar cannot unpack" 'echo x >"dist/lua-hosts_$upstream.orig.tar.gz" && test_orig'
+    "release-test: tar cannot unpack dist/lua-hosts_$upstream.orig.tar.gz"
+  )
+  plants "${cases[@]}"
+}
+
 # signed NAME: the fingerprint of a new key of NAME in the plant's own
 # keyring (GNUPGHOME).
 signed() {
@@ -196,6 +299,46 @@ sums() {
     "release-test: no dist/SHA256SUMS.asc, though a key is given"
     "a SHA256SUMS line that is not well formed" 'sums && echo "not a sum" >>dist/SHA256SUMS && ./dev.sh release-test zips'
     "sha256sum: WARNING: 1 line is improperly formatted"
+  )
+  plants "${cases[@]}"
+}
+
+# listed: dist/ as a release leaves it, its files empty but the win64 zip:
+# the source package, each release architecture's .deb, -dbgsym and build
+# records, the zips, and SHA256SUMS, which lists all but the records.
+listed() {
+  local archs arch
+  archs=$(call released_archs)
+  sums
+  (cd dist && touch "lua-hosts_$upstream.orig.tar.gz" "lua-hosts_$V.debian.tar.xz" "lua-hosts_$V.dsc" \
+    "lua-hosts-$upstream-win32.zip" &&
+    for arch in $archs; do
+      touch "lua-hosts_${V}_$arch.deb" "lua-hosts-dbgsym_${V}_$arch.deb" \
+        "lua-hosts_${V}_$arch.buildinfo" "lua-hosts_${V}_$arch.changes"
+    done && sha256sum -- *.tar.* *.dsc *.deb *.zip >SHA256SUMS)
+}
+
+test_listed() { call eval "release_platforms && test_listed"; }
+
+@test "dist/ as a release leaves it passes; a file too many, or one listed or not that should not be, fails" {
+  listed
+  touch dist/SHA256SUMS.asc
+  run test_listed
+  assert_success
+  cases=(
+    "a file in dist/ that SHA256SUMS does not list" 'listed && touch dist/notes.txt && test_listed'
+    "release-test: dist/ holds notes.txt, which dist/SHA256SUMS does not list"
+    "a hidden file in dist/ that SHA256SUMS does not list" 'listed && touch dist/.notes && test_listed'
+    "release-test: dist/ holds .notes, which dist/SHA256SUMS does not list"
+    "a build record of no release architecture" 'listed && touch "dist/lua-hosts_${V}_mips.changes" && test_listed'
+    "release-test: dist/ holds lua-hosts_${V}_mips.changes, which dist/SHA256SUMS does not list"
+    "a SHA256SUMS that lists a build record"
+    'listed && (cd dist && sha256sum -- "lua-hosts_${V}_amd64.changes" >>SHA256SUMS) && test_listed'
+    "> lua-hosts_${V}_amd64.changes
+release-test: dist/SHA256SUMS does not list exactly the release's packages and zips"
+    "a SHA256SUMS without a zip" 'listed && sed -i "/win32/d" dist/SHA256SUMS && test_listed'
+    "< lua-hosts-$upstream-win32.zip
+release-test: dist/SHA256SUMS does not list exactly the release's packages and zips"
   )
   plants "${cases[@]}"
 }
