@@ -203,9 +203,9 @@ stamp() {
   else
     while IFS= read -r line; do grep -qxF -- "$line" <<<"$old" || now+=", $line"; done <<<"$2"
     while IFS= read -r line; do grep -qxF -- "$line" <<<"$2" || was+=", $line"; done <<<"$old"
-    why="it is stale"
-    [ -z "$now" ] || why+=": now ${now#, }"
-    [ -z "$was" ] || why+="${now:+;}${now:-:} no longer ${was#, }"
+    why="it is stale:"
+    [ -z "$now" ] || why+=" now ${now#, }${was:+;}"
+    [ -z "$was" ] || why+=" no longer ${was#, }"
   fi
   if [ "${setting_up:-}" = yes ]; then
     echo "setup: making $1: $why"
