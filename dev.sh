@@ -175,7 +175,7 @@ inputs() {
           { echo "dev.sh: debian/control declares no build dependency" >&2; exit 1; }
         list=$(awk -F, '{ for (i = 1; i <= NF; i++) { d = $i; gsub(/^[ \t]+|[ \t]+$/, "", d)
           if (d != "") print "build-dep=" d } }' <<<"$list") || exit 1 ;;
-      test-deps) list=$(test_deps) || exit 1; list=$(sed 's/^/test-dep=/' <<<"$list") || exit 1 ;;
+      test-deps) list=$(test_deps) || exit 1; list=test-dep=${list//$'\n'/$'\n'test-dep=} ;;
       lua)
         list=$(echo "${lua_source_dir:?}"/../*.dsc) || exit 1
         [ -e "$list" ] || { echo "dev.sh: no one source package of Lua in $lua_source_dir/.." >&2; exit 1; }

@@ -56,6 +56,7 @@ windows_deps() {
 # Lua from Debian's own source package (with Debian's patches), with its
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
 # sources, for the precompiled chunks.
+# shellcheck disable=SC2154  # lua_source_dir is dev.sh's, which lua_source sets
 windows_lua() {
   local src=$lua_source_dir/src
   lua_from_source "$w_setup" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
