@@ -188,9 +188,10 @@ inputs() {
 
 # stamp CACHE FACTS [write]: with write, FACTS (what inputs printed) into
 # CACHE.made, CACHE's record, written once CACHE is whole. Without, succeeds
-# where CACHE is there and its record holds FACTS; otherwise says in one line
-# what changed, then fails in ./dev.sh setup, which makes CACHE again, and
-# stops any other command. A cache made with no record is stale.
+# where CACHE is there and its record holds FACTS. Otherwise it says in one
+# line why, and fails, for its caller to make CACHE, where CACHE is not
+# there or ./dev.sh setup runs; a stale CACHE (made of other FACTS, or with
+# no record) stops any other command.
 stamp() {
   local old='' line now='' was='' why
   if [ "${3:-}" = write ]; then printf '%s\n' "$2" >"$1.made"; return 0; fi
@@ -207,7 +208,7 @@ stamp() {
     [ -z "$now" ] || why+=" now ${now#, }${was:+;}"
     [ -z "$was" ] || why+=" no longer ${was#, }"
   fi
-  if [ "${setting_up:-}" = yes ]; then
+  if [ "${setting_up:-}" = yes ] || [ ! -e "$1" ]; then
     echo "setup: making $1: $why"
     remade+=("$1")
     return 1

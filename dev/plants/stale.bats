@@ -1,6 +1,6 @@
 # Set-up's caches, each proven stale by a change of what it was made from:
-# any command that uses one stops, naming it and the change, and setup
-# makes it again, saying so. No plant makes a cache: setup's mmdebstrap is
+# a command that uses one stops, naming it and the change, and setup makes
+# it again, saying so; one that is not there is made. No plant makes a cache: setup's mmdebstrap is
 # a fake that fails once set-up has said what it makes.
 # shellcheck disable=SC2016  # the plants write lines of code as they are written
 load common
@@ -25,7 +25,7 @@ added_build_dep() { sed -i 's/^Build-Depends: /Build-Depends: zip, /' debian/con
     "setup/armhf/sysroot: it is stale: now packages=unpacked"
     'mkdir "$BATS_TEST_TMPDIR/old" && call stamp "$BATS_TEST_TMPDIR/old" x=1'
     "old: it has no record of what it was made from: run ./dev.sh setup"
-    'call stamp "$BATS_TEST_TMPDIR/absent" x=1' "absent: it is not there: run ./dev.sh setup"
+    'call stamp "$BATS_TEST_TMPDIR/absent" x=1' "setup: making $BATS_TEST_TMPDIR/absent: it is not there"
     'mkdir "$BATS_TEST_TMPDIR/made" && call stamp "$BATS_TEST_TMPDIR/made" x=1 write &&
       call stamp "$BATS_TEST_TMPDIR/made" x=1 && call stamp "$BATS_TEST_TMPDIR/made" x=2'
     "made: it is stale: now x=2; no longer x=1: run ./dev.sh setup"
