@@ -122,16 +122,24 @@ add_arch() {
   apt_get update -q
 }
 
+# apt_sources: the machine's apt source files that hold something, one a line.
+apt_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$f" ] || echo "$f"
+  done
+}
+
 # private_apt DIR TYPE ARGS...: apt-get with lists and a cache of its own
 # under DIR, from the machine's sources as entries of TYPE (deb, or deb-src),
 # for packages of other architectures, or sources, without touching the
 # machine's apt state.
 private_apt() {
-  local dir=$1 type=$2 f
+  local dir=$1 type=$2 f list
   shift 2
   mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
-    [ -e "$f" ] || continue
+  list=$(apt_sources) || exit 1
+  for f in $list; do
     sed -e "s/^Types: deb\$/Types: $type/" -e "s/^deb /$type /" "$f" >"$dir/parts/$(basename "$f")"
   done
   [ -e "$dir/parts/sources.list" ] && mv "$dir/parts/sources.list" "$dir/parts/machine.list"
@@ -158,15 +166,15 @@ setup=$(setup_place top) || exit 1
 # debian/control and debian/tests/control declare; lua, the version of
 # Debian's Lua source, which lua_source has set up.
 inputs() {
-  local fact list f sum
+  local fact list f sum files
   for fact in "$@"; do
     case $fact in
       *=*) list=$fact ;;
       sources)
         list=$(machine_codename) || exit 1
         list="suite=$list"
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-          [ -e "$f" ] || continue
+        files=$(apt_sources) || exit 1
+        for f in $files; do
           sum=$(sha256sum <"$f") || exit 1
           list+=$'\n'"apt source ${f##*/}=${sum%% *}"
         done ;;

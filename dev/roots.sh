@@ -27,12 +27,10 @@ repository=/srv/lua-hosts-packages  # the local repository, in each root
 # is not yes, a hook into the array hooks that pins the security suite
 # away, whose packages not every architecture's part of a mirror holds.
 machine_sources() {
-  local f codename
-  sources=()
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ ! -s "$f" ] || sources+=("$f")
-  done
-  [ ${#sources[@]} -gt 0 ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
+  local list codename
+  list=$(apt_sources) || exit 1
+  mapfile -t sources <<<"$list"
+  [ -n "${sources[0]}" ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
   [ "$1" != yes ] || return 0
   codename=$(machine_codename) || exit 1
   hooks+=(--setup-hook="printf 'Package: *\nPin: release n=$codename-security\nPin-Priority: -1\n' \
