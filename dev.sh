@@ -482,7 +482,6 @@ case "${1:-}" in
   setup)
     source dev/cross.sh; source dev/windows.sh; source dev/roots.sh
     setting_up=yes remade=()
-    release_platforms
     setup_all
     ;;
   memcheck)

@@ -200,7 +200,8 @@ make_testbed() {
   rm -rf "$work"
 }
 
-# setup_release: the subordinate IDs; the roots: the build machine's, from
+# setup_release: the release's platforms (release_platforms); the
+# subordinate IDs; the roots: the build machine's, from
 # the machine's sources; for the architectures whose build dependencies do
 # not install there, one without the security suite; for each other
 # architecture this machine runs, one of its own, which builds it
@@ -211,6 +212,7 @@ make_testbed() {
 # rebuild here.
 setup_release() {
   local arch native=() foreign=() missing=()
+  release_platforms
   subordinate_ids
   for arch in "${release_archs[@]}"; do
     if runs_here "$arch"; then native+=("$arch"); else foreign+=("$arch"); fi
