@@ -156,9 +156,10 @@ tests_field() {
 }
 
 # test_deps: the packages that the tests of debian/tests/control depend on,
-# but the package under test, one a line.
+# but the package under test, one a line; fails where it names no test.
 test_deps() {
   local list deps
+  tests_field Tests >/dev/null || exit 1
   list=$(tests_field Depends) || exit 1
   deps=$(grep -vx -e '' -e @ -e lua-hosts <<<"${list//[, ]/$'\n'}") ||
     { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
