@@ -122,16 +122,24 @@ add_arch() {
   apt_get update -q
 }
 
+# apt_sources: the machine's apt source files that hold something, one a line.
+apt_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$f" ] || echo "$f"
+  done
+}
+
 # private_apt DIR TYPE ARGS...: apt-get with lists and a cache of its own
 # under DIR, from the machine's sources as entries of TYPE (deb, or deb-src),
 # for packages of other architectures, or sources, without touching the
 # machine's apt state.
 private_apt() {
-  local dir=$1 type=$2 f
+  local dir=$1 type=$2 f list
   shift 2
   mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
-    [ -e "$f" ] || continue
+  list=$(apt_sources) || exit 1
+  for f in $list; do
     sed -e "s/^Types: deb\$/Types: $type/" -e "s/^deb /$type /" "$f" >"$dir/parts/$(basename "$f")"
   done
   [ -e "$dir/parts/sources.list" ] && mv "$dir/parts/sources.list" "$dir/parts/machine.list"
@@ -152,29 +160,94 @@ setup_place() {
 command -v cmake >/dev/null || install_packages cmake
 setup=$(setup_place top) || exit 1
 
+# inputs FACT...: what a cache of set-up is made from, one fact a line,
+# for stamp: each FACT holding an '=' as it is; sources, the machine's apt
+# source files and suite; build-deps and test-deps, the dependencies that
+# debian/control and debian/tests/control declare; lua, the version of
+# Debian's Lua source, which lua_source has set up.
+inputs() {
+  local fact list f sum files
+  for fact in "$@"; do
+    case $fact in
+      *=*) list=$fact ;;
+      sources)
+        list=$(machine_codename) || exit 1
+        list="suite=$list"
+        files=$(apt_sources) || exit 1
+        for f in $files; do
+          sum=$(sha256sum <"$f") || exit 1
+          list+=$'\n'"apt source ${f##*/}=${sum%% *}"
+        done ;;
+      build-deps)
+        list=$(grep-dctrl -n -s Build-Depends,Build-Depends-Arch,Build-Depends-Indep -F Source -r . debian/control) ||
+          { echo "dev.sh: debian/control declares no build dependency" >&2; exit 1; }
+        list=$(awk -F, '{ for (i = 1; i <= NF; i++) { d = $i; gsub(/^[ \t]+|[ \t]+$/, "", d)
+          if (d != "") print "build-dep=" d } }' <<<"$list") || exit 1 ;;
+      test-deps) list=$(test_deps) || exit 1; list=test-dep=${list//$'\n'/$'\n'test-dep=} ;;
+      lua)
+        list=$(echo "${lua_source_dir:?}"/../*.dsc) || exit 1
+        [ -e "$list" ] || { echo "dev.sh: no one source package of Lua in $lua_source_dir/.." >&2; exit 1; }
+        list="lua-source=${list##*/}" ;;
+      *) echo "dev.sh: no such input of a cache: $fact" >&2; exit 1 ;;
+    esac
+    printf '%s\n' "$list"
+  done
+}
+
+# stamp CACHE FACTS [write]: with write, FACTS (what inputs printed) into
+# CACHE.made, CACHE's record, written once CACHE is whole. Without, succeeds
+# where CACHE is there and its record holds FACTS. Otherwise it says in one
+# line why, and fails, for its caller to make CACHE, where CACHE is not
+# there or ./dev.sh setup runs; a stale CACHE (made of other FACTS, or with
+# no record) stops any other command.
+stamp() {
+  local old='' line now='' was='' why
+  if [ "${3:-}" = write ]; then printf '%s\n' "$2" >"$1.made"; return 0; fi
+  [ ! -e "$1.made" ] || old=$(<"$1.made")
+  [ -e "$1" ] && [ -n "$old" ] && [ "$old" = "$2" ] && return 0
+  if [ ! -e "$1" ]; then
+    why="it is not there"
+  elif [ -z "$old" ]; then
+    why="it has no record of what it was made from"
+  else
+    while IFS= read -r line; do grep -qxF -- "$line" <<<"$old" || now+=", $line"; done <<<"$2"
+    while IFS= read -r line; do grep -qxF -- "$line" <<<"$2" || was+=", $line"; done <<<"$old"
+    why="it is stale:"
+    [ -z "$now" ] || why+=" now ${now#, }${was:+;}"
+    [ -z "$was" ] || why+=" no longer ${was#, }"
+  fi
+  if [ "${setting_up:-}" = yes ] || [ ! -e "$1" ]; then
+    echo "setup: making $1: $why"
+    remade+=("$1")
+    return 1
+  fi
+  echo "dev.sh: $1: $why: run ./dev.sh setup" >&2
+  exit 1
+}
+
 # lua_source: Debian's source package of Lua 5.1 (5.1.5 with its patches),
-# unpacked into setup/lua-source once; its folder into lua_source_dir.
+# unpacked into setup/lua-source; its folder into lua_source_dir.
 lua_source() {
-  local top
+  local top facts
   top=$(setup_place lua-source) || exit 1
-  if [ ! -e "$top/.unpacked" ]; then
-    rm -rf "$top"
+  facts=$(inputs sources) || exit 1
+  if ! stamp "$top" "$facts"; then
+    rm -rf "$top" "$top.made"
     mkdir -p "$top/source"
     private_apt "$top/apt" deb-src update >/dev/null
     (cd "$top/source" && private_apt "$top/apt" deb-src source lua5.1 >/dev/null)
-    touch "$top/.unpacked"
+    stamp "$top" "$facts" write
   fi
   lua_source_dir=$(echo "$top"/source/lua5.1-*/)
   lua_source_dir=${lua_source_dir%/}
 }
 
 # lua_from_source DEST CC AR [CFLAGS...]: Lua 5.1's library (src/ but the
-# interpreter and compiler) built once into DEST/lib, its headers into
+# interpreter and compiler) built into DEST/lib, its headers into
 # DEST/include.
 lua_from_source() {
   local dest=$1 cc=$2 ar=$3 obj sources
   shift 3
-  [ -e "$dest/lib/liblua5.1.a" ] && return 0
   lua_source
   temp_dir obj
   mkdir -p "$dest/lib" "$dest/include"
@@ -303,9 +376,14 @@ memcheck() {
 # call's stack and indices are valid.
 setup_apicheck() {
   install_packages "${packages[@]}"
-  local place
+  local place flags=(-O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK) facts
   place=$(setup_place apicheck) || exit 1
-  lua_from_source "$place" gcc ar -O2 -DLUA_USE_LINUX -DLUA_USE_APICHECK
+  lua_source
+  facts=$(inputs lua "flags=${flags[*]}") || exit 1
+  stamp "$place" "$facts" && return 0
+  rm -rf "$place" "$place.made"
+  lua_from_source "$place" gcc ar "${flags[@]}"
+  stamp "$place" "$facts" write
 }
 
 # setup_all: what any command fetches: every list's packages, Lua's source
@@ -325,7 +403,11 @@ setup_all() {
     windows_deps
   done
   setup_release
-  echo "setup: done; every other command now runs offline"
+  if [ ${#remade[@]} -eq 0 ]; then
+    echo "setup: done, nothing made again: every cache is as its inputs are; every other command now runs offline"
+  else
+    echo "setup: done, ${#remade[@]} made: ${remade[*]}; every other command now runs offline"
+  fi
 }
 
 # lint_shell: every tracked script, sourced file, plant and package test, by the shell's
@@ -399,7 +481,7 @@ case "${1:-}" in
     ;;
   setup)
     source dev/cross.sh; source dev/windows.sh; source dev/roots.sh
-    release_platforms
+    setting_up=yes remade=()
     setup_all
     ;;
   memcheck)

@@ -91,10 +91,12 @@ cross_archs() {
 # setup_arch ARCH: the cross compiler and the target's libraries, as
 # multiarch packages or, where they cannot be installed beside the build
 # machine's, unpacked into setup/ARCH/sysroot, where the target's luac5.1,
-# not co-installable, always goes. An architecture that runs here natively
-# gets the sanitizers' runtime and valgrind's debugging symbols too.
+# not co-installable, always goes; the sysroot made again where the row's
+# packages column, its list or the apt sources are not what it was made
+# from. An architecture that runs here natively gets the sanitizers'
+# runtime and valgrind's debugging symbols too.
 setup_arch() {
-  local arch=$1 root place unpack=(lua5.1) extra=() f
+  local arch=$1 root place unpack=(lua5.1) extra=() f facts
   root=$(setup_place sysroot "$arch") || exit 1
   place=$(setup_place arch "$arch") || exit 1
   cross_arch "$arch"
@@ -108,14 +110,15 @@ setup_arch() {
     [ "$a_runner" = - ] && extra=("libasan8:$arch" "libubsan1:$arch" "libc6-dbg:$arch")
     install_packages "liblua5.1-0-dev:$arch" "libgtest-dev:$arch" "${extra[@]}"
   fi
-  [ -e "$root/.unpacked" ] && return 0
-  rm -rf "$root"
+  facts=$(inputs sources "packages=$a_packages" "unpack=${unpack[*]}") || exit 1
+  stamp "$root" "$facts" && return 0
+  rm -rf "$root" "$root.made" "$place/apt/debs"
   mkdir -p "$place/apt/debs" "$root"
   private_apt "$place/apt" deb -o APT::Architectures::="$arch" -o APT::Architecture="$arch" update >/dev/null
   (cd "$place/apt/debs" &&
     private_apt "$place/apt" deb -o APT::Architecture="$arch" download "${unpack[@]/%/:$arch}" >/dev/null)
   for f in "$place"/apt/debs/*.deb; do dpkg-deb -x "$f" "$root"; done
-  touch "$root/.unpacked"
+  stamp "$root" "$facts" write
 }
 
 # test_arch ARCH: the suite; an architecture that runs here natively gets

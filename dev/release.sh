@@ -285,7 +285,7 @@ EOT
 # into the programs.
 release_zip() {
   windows_target "$1"
-  windows_lua
+  windows_deps
   local version name stage files
   version=$(project_version) || exit 1
   name=lua-hosts-$version-$w_zip

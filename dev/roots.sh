@@ -28,12 +28,10 @@ repository=/srv/lua-hosts-packages  # the local repository, in each root
 # is not yes, a hook into the array hooks that pins the security suite
 # away, whose packages not every architecture's part of a mirror holds.
 machine_sources() {
-  local f codename
-  sources=()
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ ! -s "$f" ] || sources+=("$f")
-  done
-  [ ${#sources[@]} -gt 0 ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
+  local list codename
+  list=$(apt_sources) || exit 1
+  mapfile -t sources <<<"$list"
+  [ -n "${sources[0]}" ] || { echo "dev.sh: this machine has no apt sources" >&2; exit 1; }
   [ "$1" != yes ] || return 0
   codename=$(machine_codename) || exit 1
   hooks+=(--setup-hook="printf 'Package: *\nPin: release n=$codename-security\nPin-Priority: -1\n' \
@@ -77,10 +75,13 @@ subordinate_ids() {
 # repository at $repository of every package it holds (fakeroot too, which
 # sbuild adds to every build) and of the build dependencies of each ARCH
 # that install in it, which NAME.archs lists. OWN builds natively, the
-# others cross, with nocheck.
+# others cross, with nocheck. It is made again where it was made of other
+# inputs: debian/control's build dependencies, the apt sources, the ARCHs.
 make_root() {
-  local name=$1 security=$2 own=$3 codename work arch hooks=() sources reason list archs built=()
+  local name=$1 security=$2 own=$3 codename work arch hooks=() sources reason list archs built=() facts
   shift 3
+  facts=$(inputs sources build-deps "security=$security" "own=$own" "${@/#/arch=}") || exit 1
+  stamp "$roots/$name.tar" "$facts" && return 0
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
   mkdir -p "$work/source/debian" "$work/out"
@@ -119,8 +120,8 @@ make_root() {
   [ ${#built[@]} -gt 0 ] || { echo "dev.sh: no architecture's build dependencies install in the $name root" >&2; exit 1; }
   mkdir -p "$roots"
   printf '%s\n' "${built[@]}" >"$roots/$name.archs"
-  printf '%s\n' "$@" >"$roots/$name.asked"
   mv "$work/$name.tar" "$roots/$name.tar"
+  stamp "$roots/$name.tar" "$facts" write
   rm -rf "$work"
 }
 
@@ -132,15 +133,6 @@ repository_hooks() {
     chroot \"\$1\" apt-get clean && cd \"\$1$repository\" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null")
   hooks+=(--customize-hook="rm -f \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/* \"\$1\"/etc/apt/preferences.d/lua-hosts
     echo 'deb [trusted=yes] file:$repository ./' >\"\$1/etc/apt/sources.list\" && chroot \"\$1\" apt-get update -q")
-}
-
-# made_for FILE LIST ARCH...: succeeds where FILE exists and the file LIST
-# names each ARCH, one a line: what was made was made for them all.
-made_for() {
-  local file=$1 list=$2 arch
-  shift 2
-  [ -e "$file" ] && [ -e "$list" ] || return 1
-  for arch in "$@"; do grep -x "$arch" "$list" >/dev/null || return 1; done
 }
 
 # root_of ARCH: sets root to the name of the first root whose build
@@ -165,9 +157,10 @@ tests_field() {
 }
 
 # test_deps: the packages that the tests of debian/tests/control depend on,
-# but the package under test, one a line.
+# but the package under test, one a line; fails where it names no test.
 test_deps() {
   local list deps
+  tests_field Tests >/dev/null || exit 1
   list=$(tests_field Depends) || exit 1
   deps=$(grep -vx -e '' -e @ -e lua-hosts <<<"${list//[, ]/$'\n'}") ||
     { echo "dev.sh: debian/tests/control names no test dependency" >&2; exit 1; }
@@ -178,10 +171,15 @@ test_deps() {
 # root of ARCH from the machine's sources less the security suite, with the FOREIGN
 # architectures added, and a local repository of what the package's tests
 # and autopkgtest need in ARCH and the Lua and C++ libraries of each
-# FOREIGN. autopkgtest and piuparts work in a fresh copy of it.
+# FOREIGN. autopkgtest and piuparts work in a fresh copy of it. It is made
+# again where debian/tests/control's dependencies, the apt sources or the
+# FOREIGNs are not what it was made from.
 make_testbed() {
-  local arch=$1 work hooks=() sources foreign wants codename made archs=$1
+  local arch=$1 work hooks=() sources foreign wants codename made archs=$1 facts
   shift
+  made=$(testbed "$arch") || exit 1
+  facts=$(inputs sources test-deps "${@/#/foreign=}") || exit 1
+  stamp "$made" "$facts" && return 0
   codename=$(machine_codename) || exit 1
   temp_dir work /var/tmp/lua-hosts-root
   machine_sources no
@@ -198,43 +196,40 @@ make_testbed() {
   mmdebstrap --variant=minbase --architectures="$archs" --skip=essential/unlink,cleanup/apt \
     "${hooks[@]}" "$codename" "$work/testbed.tar.gz" "${sources[@]}" \
     >"$work/log" 2>&1 || { tail -n 30 "$work/log" >&2; exit 1; }
-  made=$(testbed "$arch") || exit 1
   mkdir -p "$roots"
   mv "$work/testbed.tar.gz" "$made"
-  printf '%s\n' "$@" >"${made%.tar.gz}.foreign"
+  stamp "$made" "$facts" write
   rm -rf "$work"
-  echo "setup: $made made"
 }
 
-# setup_release: the subordinate IDs; the roots: the build machine's, from
+# setup_release: the release's platforms (release_platforms); the
+# subordinate IDs; the roots: the build machine's, from
 # the machine's sources; for the architectures whose build dependencies do
 # not install there, one without the security suite; for each other
 # architecture this machine runs, one of its own, which builds it
 # natively; and a testbed for each architecture this machine runs, the
-# build machine's with the others added. Each is made again when the
-# release has an architecture it was not made for. Its callers install the
+# build machine's with the others added. Each is made again where its
+# inputs changed (make_root, make_testbed). Its callers install the
 # tools, and install_packages the build dependencies of release-test's
 # rebuild here.
 setup_release() {
-  local arch made native=() foreign=() missing=()
+  local arch native=() foreign=() missing=()
+  release_platforms
   subordinate_ids
   for arch in "${release_archs[@]}"; do
     if runs_here "$arch"; then native+=("$arch"); else foreign+=("$arch"); fi
   done
-  made_for "$roots/main.tar" "$roots/main.asked" "${release_archs[@]}" ||
-    make_root main yes "$build_arch" "${release_archs[@]}"
+  make_root main yes "$build_arch" "${release_archs[@]}"
   for arch in "${release_archs[@]}"; do
     grep -x "$arch" "$roots/main.archs" >/dev/null || missing+=("$arch")
   done
-  [ "${#missing[@]}" -eq 0 ] || made_for "$roots/plain.tar" "$roots/plain.asked" "${missing[@]}" ||
-    make_root plain no "$build_arch" "${missing[@]}"
+  [ "${#missing[@]}" -eq 0 ] || make_root plain no "$build_arch" "${missing[@]}"
   for arch in "${native[@]}"; do
-    made=$(testbed "$arch") || exit 1
     if [ "$arch" = "$build_arch" ]; then
-      made_for "$made" "${made%.tar.gz}.foreign" "${foreign[@]}" || make_testbed "$arch" "${foreign[@]}"
+      make_testbed "$arch" "${foreign[@]}"
     else
-      made_for "$roots/$arch.tar" "$roots/$arch.asked" "$arch" || make_root "$arch" yes "$arch" "$arch"
-      [ -e "$made" ] || make_testbed "$arch"
+      make_root "$arch" yes "$arch" "$arch"
+      make_testbed "$arch"
     fi
   done
   for arch in "${release_archs[@]}"; do root_of "$arch"; done

@@ -34,45 +34,49 @@ wine_env() {
   [ "${wine_env[0]}" = env ] || { echo "dev.sh: cmake/wine.cmake gives no environment" >&2; exit 1; }
 }
 
-# Lua 5.1 and GoogleTest for the target, into $w_setup, once.
+# Lua 5.1 and GoogleTest for the target, into $w_setup, made again where
+# the Lua source, GoogleTest's or the row's triplet is not what it was made
+# from. Wine's package may be of another architecture, which dpkg is then
+# told of.
+# shellcheck disable=SC2154  # w_ are the row's columns, which platform sets
 windows_deps() {
+  local gtest facts
+  add_arch "$w_wine_arch"
+  install_packages "${packages[@]}" "${w_packages[@]}"
+  lua_source
+  gtest=$(dpkg-query -W -f '${Version}' googletest) || exit 1
+  facts=$(inputs lua "googletest=$gtest" "triplet=$w_triplet") || exit 1
+  stamp "$w_setup" "$facts" && return 0
+  rm -rf "$w_setup" "$w_setup.made"
   windows_lua
   windows_gtest
+  stamp "$w_setup" "$facts" write
 }
 
 # Lua from Debian's own source package (with Debian's patches), with its
 # defaults, which on i686 keep the x87 unit; its luac5.1.exe from the same
-# sources, for the precompiled chunks. Wine's package may be of another
-# architecture, which dpkg is then told of.
-# shellcheck disable=SC2154  # w_ are the row's columns, which platform sets
+# sources, for the precompiled chunks.
+# shellcheck disable=SC2154  # lua_source_dir is dev.sh's, which lua_source sets
 windows_lua() {
-  add_arch "$w_wine_arch"
-  install_packages "${packages[@]}" "${w_packages[@]}"
+  local src=$lua_source_dir/src
   lua_from_source "$w_setup" "$w_triplet-gcc-posix" "$w_triplet-ar" -O2
-  if [ ! -e "$w_setup/bin/luac5.1.exe" ]; then
-    lua_source
-    local src=$lua_source_dir/src
-    mkdir -p "$w_setup/bin"
-    "$w_triplet-gcc-posix" -O2 -static -o "$w_setup/bin/luac5.1.exe.new" "$src/luac.c" "$src/print.c" \
-      -I"$src" "$w_setup/lib/liblua5.1.a"
-    mv "$w_setup/bin/luac5.1.exe.new" "$w_setup/bin/luac5.1.exe"
-  fi
+  mkdir -p "$w_setup/bin"
+  "$w_triplet-gcc-posix" -O2 -static -o "$w_setup/bin/luac5.1.exe" "$src/luac.c" "$src/print.c" \
+    -I"$src" "$w_setup/lib/liblua5.1.a"
 }
 
 # GoogleTest from the sources that Debian's googletest package installs.
 windows_gtest() {
-  if [ ! -e "$w_setup/lib/cmake/GTest" ]; then
-    local work
-    temp_dir work
-    cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
-      -DHOST_WINDOWS="$HOST_WINDOWS" -DBUILD_GMOCK=OFF \
-      -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
-    # shellcheck disable=SC2154  # dev.sh's
-    cmake --build "$work" -j "$jobs" >/dev/null
-    cmake --install "$work" >/dev/null
-    rm -rf "$work"
-  fi
+  local work
+  temp_dir work
+  cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
+    -DHOST_WINDOWS="$HOST_WINDOWS" -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$w_setup" >/dev/null
+  # shellcheck disable=SC2154  # dev.sh's
+  cmake --build "$work" -j "$jobs" >/dev/null
+  cmake --install "$work" >/dev/null
+  rm -rf "$work"
 }
 
 # wine_tests: the tests of the last build, whose programs run under Wine in
