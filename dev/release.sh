@@ -377,6 +377,7 @@ release_debs() {
       i=$((i + 1)) n=$((n - 1))
     fi
     # Its own list of what to remove at its end: the parent's is the parent's.
+    # shellcheck disable=SC2034  # dev.sh's at_exit, which run_at_exit reads
     (at_exit=(); trap run_at_exit EXIT; release_deb "$arch") >"$out/$arch" 2>"$out/$arch.err" &
     pids+=($!)
     n=$((n + 1))
