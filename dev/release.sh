@@ -369,8 +369,42 @@ source_package() {
   lint_package "dist/lua-hosts_$package.dsc"
 }
 
+# release_debs: release_deb for each of release_archs, as many at once as
+# there are cores, since much of a build waits on one (the root's unpacking,
+# apt, dpkg, lintian); each one's output then shown in turn, whole, and the
+# release failed where one build failed.
+release_debs() {
+  local arch out pids=() failed=() i=0 n=0
+  temp_dir out
+  for arch in "${release_archs[@]}"; do
+    if [ "$n" -ge "$jobs" ]; then
+      release_deb_done "${release_archs[i]}" "${pids[i]}" "$out" || failed+=("${release_archs[i]}")
+      i=$((i + 1)) n=$((n - 1))
+    fi
+    # Its own list of what to remove at its end: the parent's is the parent's.
+    # shellcheck disable=SC2034  # dev.sh's at_exit, which run_at_exit reads
+    (at_exit=(); trap run_at_exit EXIT; release_deb "$arch") >"$out/$arch" 2>"$out/$arch.err" &
+    pids+=($!)
+    n=$((n + 1))
+  done
+  for ((; i < ${#release_archs[@]}; i++)); do
+    release_deb_done "${release_archs[i]}" "${pids[i]}" "$out" || failed+=("${release_archs[i]}")
+  done
+  [ ${#failed[@]} -eq 0 ] || { echo "dev.sh: the builds of ${failed[*]} failed" >&2; exit 1; }
+}
+
+# release_deb_done ARCH PID OUT: the build of ARCH, PID, waited for, and its
+# output, OUT/ARCH and OUT/ARCH.err, shown; fails where it failed.
+release_deb_done() {
+  local status=0
+  wait "$2" || status=$?
+  cat "$3/$1"
+  cat "$3/$1.err" >&2
+  return "$status"
+}
+
 release() {
-  local changes='' arch target zips
+  local changes='' target zips
   if in_git_clone; then changes=$(git status --porcelain) || exit 1; fi
   if [ -n "$changes" ]; then
     echo "dev.sh: the release is made of the last commit, and these files differ from it:" >&2
@@ -382,7 +416,7 @@ release() {
   rm -rf dist
   mkdir -p dist
   source_package
-  for arch in "${release_archs[@]}"; do release_deb "$arch"; done
+  release_debs
   for target in "${release_windows[@]}"; do release_zip "$target"; done
   # Two targets of one zip's name would leave one zip, the last.
   zips=(dist/*.zip)

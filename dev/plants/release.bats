@@ -366,3 +366,14 @@ reproduce_faked() {
   )
   plants "${cases[@]}"
 }
+
+# The packages' builds, two at once: one that fails fails the release,
+# with its own lines, once the others have run and shown theirs.
+@test "one of the packages' builds, run two at once, fails" {
+  run call eval 'release_archs=(one two three) jobs=2
+    release_deb() { echo "dist/$1"; [ "$1" != two ] || { echo "the $1 build failed" >&2; exit 1; }; }
+    release_debs'
+  fails_with "dev.sh: the builds of two failed"
+  assert_output --partial "the two build failed"
+  assert_output --partial "dist/three"
+}
