@@ -1,5 +1,6 @@
 # The install of what is missing, on a machine whose apt has no lists yet,
 # as a new one may have none: apt-get, sudo and dpkg's queries faked.
+# shellcheck disable=SC2016  # the fakes are lines of shell, as they are written
 load common
 
 @test "an install on a machine whose apt has no lists yet" {
