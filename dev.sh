@@ -91,6 +91,16 @@ missing_packages() {
   done
 }
 
+# apt_install COMMAND ARGS...: apt-get's install or build-dep, after apt's
+# lists are made again, once a run: a new machine may have none yet.
+apt_install() {
+  if [ -z "${apt_updated:-}" ]; then
+    apt_get update -q
+    apt_updated=yes
+  fi
+  apt_get "$1" -y -q --no-install-recommends "${@:2}"
+}
+
 # install_packages PACKAGE...: debian/control's build dependencies, where
 # dpkg-checkbuilddeps finds them unmet (once a run), then those of the
 # packages that are missing.
@@ -98,18 +108,17 @@ install_packages() {
   local missing
   if [ -z "${build_deps_met:-}" ]; then
     missing_packages dpkg-dev
-    [ ${#missing[@]} -eq 0 ] || apt_get install -y -q --no-install-recommends dpkg-dev
+    [ ${#missing[@]} -eq 0 ] || apt_install install dpkg-dev
     if ! dpkg-checkbuilddeps debian/control; then
       echo "dev.sh: installing debian/control's build dependencies" >&2
-      apt_get build-dep -y -q --no-install-recommends "$PWD"
+      apt_install build-dep "$PWD"
     fi
     build_deps_met=yes
   fi
   missing_packages "$@"
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "dev.sh: installing ${missing[*]}" >&2
-  apt_get update -q
-  apt_get install -y -q --no-install-recommends "${missing[@]}"
+  apt_install install "${missing[@]}"
 }
 
 # add_arch ARCH: dpkg told of ARCH, where it is another than the build
