@@ -305,13 +305,15 @@ sums() {
 
 # listed: dist/ as a release leaves it, its files empty but the win64 zip:
 # the source package, each release architecture's .deb, -dbgsym and build
-# records, the zips, and SHA256SUMS, which lists all but the records.
+# records, each Windows target's zip, and SHA256SUMS, which lists all but
+# the records.
 listed() {
-  local archs arch
+  local archs zips arch zip
   archs=$(call released_archs)
+  zips=$(call eval 'release_platforms && for target in "${release_windows[@]}"; do windows_target "$target" && echo "$w_zip"; done')
   sums
-  (cd dist && touch "lua-hosts_$upstream.orig.tar.gz" "lua-hosts_$V.debian.tar.xz" "lua-hosts_$V.dsc" \
-    "lua-hosts-$upstream-win32.zip" &&
+  (cd dist && touch "lua-hosts_$upstream.orig.tar.gz" "lua-hosts_$V.debian.tar.xz" "lua-hosts_$V.dsc" &&
+    for zip in $zips; do touch "lua-hosts-$upstream-$zip.zip"; done &&
     for arch in $archs; do
       touch "lua-hosts_${V}_$arch.deb" "lua-hosts-dbgsym_${V}_$arch.deb" \
         "lua-hosts_${V}_$arch.buildinfo" "lua-hosts_${V}_$arch.changes"
